@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace razorezi {
+
+// The process-wide settings record. Written by the main thread before the
+// servers start; read-only afterwards, so readers take no lock.
+struct Config {
+    std::optional<std::string> share_dir;
+    std::string pin;
+    int http_port = 0;
+    int ws_port = 0;
+    std::string lan_ip = "127.0.0.1";
+};
+
+extern Config CONFIG;
+
+// The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
+// digits, otherwise "1234".
+std::string default_pin();
+
+// The folder holding the resource files: the running executable's folder,
+// links resolved. Fixed on first use.
+const std::filesystem::path& script_dir();
+
+// Puts CONFIG back at its start values.
+void reset_config();
+
+std::string lan_url();
+std::string ws_url();
+
+}  // namespace razorezi

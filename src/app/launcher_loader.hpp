@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include "app/launcher_api.hpp"
+
+namespace razorezi {
+
+// Loads the launcher plugin beside the executable and runs it. Returns
+// nullopt when the launcher is unavailable (no plugin, no Qt, no display, or
+// the window could not be built), so the console run mode follows.
+std::optional<LaunchResult> try_launch_gui();
+
+}  // namespace razorezi

@@ -1,0 +1,35 @@
+#include <signal.h>
+
+#include <iostream>
+
+#include "app/config.hpp"
+#include "app/console_run.hpp"
+#include "app/launcher_loader.hpp"
+#include "app/network.hpp"
+#include "store/images.hpp"
+
+namespace {
+
+void print_banner() {
+    const std::string rule(55, '=');
+    std::cout << "\n" << rule << "\n  Razorezi \u2013 Elite LAN File Sharing\n" << rule << "\n" << std::endl;
+}
+
+}  // namespace
+
+int main() {
+    using namespace razorezi;
+    signal(SIGPIPE, SIG_IGN);
+    script_dir();
+    _ensure_ico();
+
+    print_banner();
+    try {
+        _detect_network();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return 1;
+    }
+    if (const auto launched = try_launch_gui()) return 0;
+    return _console_run(std::cin);
+}
