@@ -29,8 +29,9 @@ public:
     // Shuts the HTTP server down and waits for its accept loop to end.
     virtual void stop_servers() = 0;
 
-    virtual std::string qr_png(const std::string& text) = 0;  // PNG bytes, empty on failure
-    virtual std::string logo_png() = 0;                        // PNG bytes of the logo image
+    // PNG bytes of the QR code of `text`; empty on failure, with the reason in `error`.
+    virtual std::string qr_png(const std::string& text, std::string& error) = 0;
+    virtual std::string logo_png() = 0;  // PNG bytes of the logo image
     virtual std::vector<std::pair<std::string, std::string>> web_meta() = 0;
     virtual void open_browser(const std::string& url) = 0;
 };

@@ -46,10 +46,11 @@ public:
         if (server_) server_->shutdown();
     }
 
-    std::string qr_png(const std::string& text) override {
+    std::string qr_png(const std::string& text, std::string& error) override {
         try {
             return generate_qr_png(text);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
+            error = failure.what();
             return "";
         }
     }
