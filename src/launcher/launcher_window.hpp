@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/launcher_api.hpp"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace razorezi::launcher {
+
+class WrapLabel;
+
+// The launcher window: the setup state (folder, PIN, Start), then, once the
+// servers run, the running state (QR code, address, Stop). Emits finished()
+// when the run is over, either way; result() tells which way.
+class LauncherWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LauncherWindow(LauncherHost& host);
+
+    // Puts the window in the middle of its screen; only the position changes.
+    void centre();
+    LaunchResult result() const { return result_; }
+    bool running() const { return state_ == State::running; }
+
+    // Writes the folder text, as the folder picker does, and runs the folder-change rule.
+    void set_folder_text(const QString& text);
+
+    void _pick_folder();
+    void _on_folder_change();
+    void _start();
+    void _stop();
+    void _show_about();
+
+signals:
+    void finished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class State { setup, running, ended };
+
+    void _set_icon();
+    QWidget* build_state_frame(const QString& name);
+    void _add_logo(QVBoxLayout* column);
+    void _add_footer(QVBoxLayout* column);
+    void build_setup();
+    void _show_running();
+    void add_qr(QVBoxLayout* column, const QString& url);
+    void set_status(const QString& text);
+    void set_start_look(bool enabled);
+    void open_lan_url();
+
+    LauncherHost& host_;
+    State state_ = State::setup;
+    LaunchResult result_ = LaunchResult::exit_requested;
+    QVBoxLayout* root_ = nullptr;
+    QWidget* setup_ = nullptr;
+    QString folder_text_;
+    WrapLabel* folder_field_ = nullptr;
+    QLineEdit* pin_field_ = nullptr;
+    WrapLabel* status_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+};
+
+}  // namespace razorezi::launcher
