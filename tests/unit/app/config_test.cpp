@@ -1,0 +1,73 @@
+#include "app/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+#include "app/identity.hpp"
+#include "app/network.hpp"
+#include "store/unique_fd.hpp"
+
+namespace razorezi {
+namespace {
+
+TEST(DefaultPin, TakesFourDigitsFromTheEnvironmentElse1234) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"9876", "9876"}, {"0000", "0000"}, {"123", "1234"}, {"12345", "1234"}, {"12a4", "1234"}, {"", "1234"},
+    };
+    for (const auto& [value, expected] : cases) {
+        setenv("RAZOREZI_DEFAULT_PIN", value, 1);
+        EXPECT_EQ(default_pin(), expected) << value;
+    }
+    unsetenv("RAZOREZI_DEFAULT_PIN");
+    EXPECT_EQ(default_pin(), "1234");
+}
+
+TEST(WebMeta, HasNineteenMembersInOrderWithPortsAsText) {
+    CONFIG.lan_ip = "10.1.2.3";
+    CONFIG.http_port = 8082;
+    CONFIG.ws_port = 8083;
+    const MetaRecord meta = get_web_meta();
+    const char* keys[] = {"App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company",
+                          "Website", "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port",
+                          "Copyright", "License", "Terms", "Privacy"};
+    ASSERT_EQ(meta.size(), 19u);
+    for (size_t i = 0; i < meta.size(); ++i) EXPECT_EQ(meta[i].first, keys[i]);
+    EXPECT_EQ(meta[12].second, "10.1.2.3");
+    EXPECT_EQ(meta[13].second, "8082");
+    EXPECT_EQ(meta[14].second, "8083");
+    reset_config();
+}
+
+TEST(SysInfo, NamesCompilerVersionAndOsWithMachineInParentheses) {
+    const SysInfo info = get_sys_info();
+    EXPECT_TRUE(info.runtime.starts_with("GCC ") || info.runtime.starts_with("Clang ")) << info.runtime;
+    EXPECT_EQ(info.runtime.find(' ', info.runtime.find(' ') + 1), std::string::npos);
+    EXPECT_EQ(info.os.back(), ')');
+    EXPECT_NE(info.os.find(" ("), std::string::npos);
+}
+
+TEST(Identity, TermsAndPrivacyHaveTheirLineShape) {
+    const std::string terms(TERMS);
+    EXPECT_NE(terms.find("prohibited.\n\nThis software"), std::string::npos);
+    EXPECT_NE(terms.back(), '\n');
+    EXPECT_NE(std::string(PRIVACY).find("user\u2019s LAN"), std::string::npos);
+}
+
+TEST(FindFreePort, SkipsAPortThatIsTaken) {
+    const int free_port = find_free_port(20000);
+    ASSERT_GE(free_port, 20000);
+    UniqueFd holder(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(free_port));
+    ASSERT_EQ(bind(holder.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_GT(find_free_port(free_port), free_port);
+    EXPECT_THROW(find_free_port(65535 + 1), NoFreePort);
+}
+
+}  // namespace
+}  // namespace razorezi
