@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <boost/asio/ip/tcp.hpp>
 
 namespace razorezi {
 
@@ -17,5 +20,11 @@ void start_ws_thread(std::string host, int port);
 // Hands a refresh event to the hub thread for every open connection; returns
 // at once and never blocks the caller.
 void ws_broadcast(std::string_view message);
+
+// On the hub thread: serves one accepted connection until it closes.
+void ws_handler(boost::asio::ip::tcp::socket socket);
+
+// On the hub thread: sends one message to every connection open right now.
+void _do_broadcast(const std::shared_ptr<const std::string>& message);
 
 }  // namespace razorezi

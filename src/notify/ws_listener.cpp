@@ -1,0 +1,44 @@
+#include "notify/ws_listener.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include "notify/hub.hpp"
+
+namespace razorezi {
+
+namespace {
+
+// After a failed accept (out of descriptors, say) the listener waits this
+// long before trying again instead of spinning.
+constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
+
+}  // namespace
+
+WsListener::WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint)
+    : loop_(loop), acceptor_(loop), pause_(loop) {
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(boost::asio::socket_base::max_listen_connections);
+}
+
+void WsListener::accept_next() {
+    acceptor_.async_accept(loop_, [self = shared_from_this()](const boost::system::error_code& ec,
+                                                             boost::asio::ip::tcp::socket socket) {
+        self->on_accept(ec, std::move(socket));
+    });
+}
+
+void WsListener::on_accept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket) {
+    if (!ec) {
+        ws_handler(std::move(socket));
+        return accept_next();
+    }
+    if (ec == boost::asio::error::operation_aborted) return;
+    std::cerr << "WebSocket hub: accept failed: " << ec.message() << std::endl;
+    pause_.expires_after(ACCEPT_RETRY_PAUSE);
+    pause_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->accept_next(); });
+}
+
+}  // namespace razorezi
