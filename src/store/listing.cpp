@@ -1,8 +1,130 @@
 #include "store/listing.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/config.hpp"
+#include "store/file_kinds.hpp"
+#include "store/human_size.hpp"
+#include "store/media_types.hpp"
+#include "store/safe_path.hpp"
+#include "store/unicode_lower.hpp"
+
 namespace razorezi {
 
-// Not built yet: an empty listing.
-boost::json::array list_files(const std::string&) { return {}; }
+namespace {
+
+constexpr std::string_view FOLDER_ICON = "\U0001F4C1";
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+struct Entry {
+    std::string name;
+    std::u32string sort_key;
+    bool readable = false;  // its status (links followed) could be read
+    bool is_dir = false;
+    struct stat st {};
+};
+
+// The folder to list: the resolved location when it is a folder inside the
+// share, otherwise the share folder itself.
+std::string folder_to_list(const std::string& rel_path, const std::string& share_dir) {
+    const auto location = safe_path(rel_path);
+    if (!location) return share_dir;
+    struct stat st {};
+    if (::stat(location->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return share_dir;
+    return location->string();
+}
+
+// Every entry of the folder with its status; nullopt when the folder cannot
+// be read to its end.
+std::optional<std::vector<Entry>> read_entries(const std::string& folder) {
+    DirHandle dir(::opendir(folder.c_str()));
+    if (!dir) return std::nullopt;
+    const int fd = ::dirfd(dir.get());
+    std::vector<Entry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir.get());
+        if (item == nullptr) {
+            if (errno != 0) return std::nullopt;
+            break;
+        }
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        Entry entry;
+        entry.name = name;
+        entry.readable = ::fstatat(fd, item->d_name, &entry.st, 0) == 0;
+        entry.is_dir = entry.readable && S_ISDIR(entry.st.st_mode);
+        entry.sort_key = unicode_lower(decode_utf8_escaped(name));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+double seconds_since_epoch(const timespec& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// "" for the share folder itself, else the folder's share-relative path and "/".
+std::string share_relative_prefix(const std::string& folder, const std::string& share_dir) {
+    if (folder == share_dir) return {};
+    const std::size_t skip = share_dir.back() == '/' ? share_dir.size() : share_dir.size() + 1;
+    return folder.substr(skip) + "/";
+}
+
+boost::json::object describe(const Entry& entry, std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const bool dir = entry.is_dir;
+    const auto size = dir ? std::int64_t{0} : static_cast<std::int64_t>(entry.st.st_size);
+    boost::json::object out;
+    out.reserve(9);
+    out.emplace("name", entry.name);
+    out.emplace("path", path);
+    out.emplace("isDir", dir);
+    out.emplace("size", size);
+    out.emplace("sizeHuman", dir ? std::string() : human_size(static_cast<std::uint64_t>(size)));
+    out.emplace("icon", dir ? FOLDER_ICON : file_icon(entry.name));
+    out.emplace("isImage", !dir && is_image(entry.name));
+    out.emplace("mtime", seconds_since_epoch(entry.st.st_mtim));
+    out.emplace("mime", media_type(entry.name));
+    return out;
+}
+
+}  // namespace
+
+boost::json::array list_files(const std::string& rel_path) {
+    if (!CONFIG.share_dir) return {};
+    const std::string& share_dir = *CONFIG.share_dir;
+    const std::string folder = folder_to_list(rel_path, share_dir);
+    auto entries = read_entries(folder);
+    if (!entries) return {};
+
+    std::stable_sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) {
+        if (a.is_dir != b.is_dir) return a.is_dir;
+        return a.sort_key < b.sort_key;
+    });
+
+    const std::string prefix = share_relative_prefix(folder, share_dir);
+    boost::json::array files;
+    files.reserve(entries->size());
+    for (const Entry& entry : *entries) {
+        if (entry.name.front() == '.') continue;
+        if (!entry.readable) break;
+        files.push_back(describe(entry, prefix + entry.name));
+    }
+    return files;
+}
 
 }  // namespace razorezi
