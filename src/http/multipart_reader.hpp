@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace razorezi {
+
+// Receives the file parts of a multipart body as the reader finds them.
+class PartSink {
+public:
+    virtual ~PartSink() = default;
+    virtual void begin_part(const std::string& filename) = 0;
+    virtual void part_data(std::string_view bytes) = 0;
+    virtual void end_part() = 0;
+};
+
+// The boundary of a "Content-Type" value: the text after the first
+// "boundary=", blanks, tabs and line breaks trimmed at both ends, quotes and
+// later parameters kept. nullopt when there is none or it is empty.
+std::optional<std::string> multipart_boundary(std::string_view content_type);
+
+// The file name of a part head: the text between `filename="` and the next
+// quote, the head decoded as UTF-8 with invalid bytes replaced. nullopt when
+// absent or empty.
+std::optional<std::string> part_filename(std::string_view head);
+
+// Cuts a multipart body, fed in chunks of any size, into its file parts:
+// pieces between occurrences of "--" + boundary; the piece before the first
+// one ignored; a piece's head ends at the first CR LF CR LF (a piece without
+// one is skipped); one CR LF before the next delimiter is removed from the
+// content; pieces whose head names no file are skipped. Content goes to the
+// sink as it arrives, so memory stays bounded whatever the body size.
+class MultipartReader {
+public:
+    // A head that grows past this without its blank line is skipped.
+    static constexpr std::size_t HEAD_LIMIT = 1024 * 1024;
+
+    MultipartReader(std::string_view boundary, PartSink& sink);
+
+    void feed(std::string_view chunk);
+    // The body has ended (or the peer left): a part cut short is delivered
+    // with the content that arrived.
+    void finish();
+
+private:
+    enum class State { preamble, head, content, skip };
+
+    void process(bool at_end);
+    bool step(bool at_end);
+    bool step_preamble(bool at_end);
+    bool step_head(bool at_end);
+    bool step_body(bool at_end);
+    void end_piece(std::string_view rest_of_piece);
+    std::string_view pending() const { return std::string_view(buffer_).substr(start_); }
+    void consume(std::size_t count) { start_ += count; }
+    void enter(State state) {
+        state_ = state;
+        head_scanned_ = 0;
+    }
+
+    std::string delimiter_;
+    PartSink& sink_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    State state_ = State::preamble;
+    std::size_t head_scanned_ = 0;  // bytes of a head searched so far
+};
+
+}  // namespace razorezi
