@@ -350,31 +350,27 @@ void LauncherWindow::_show_about() {
 
 void LauncherWindow::_stop() {
     if (state_ != State::running) return;
+    end_sharing();
+    close();
+}
+
+void LauncherWindow::end_sharing() {
     state_ = State::ended;
     result_ = LaunchResult::stopped;
     std::cout << "\n  \U0001F44B Razorezi stopped." << std::endl;
     host_.stop_servers();
-    close();
-    emit finished();
 }
 
 void LauncherWindow::closeEvent(QCloseEvent* event) {
-    switch (state_) {
-        case State::setup:
-            state_ = State::ended;
-            result_ = LaunchResult::exit_requested;
-            std::cout << "  Exiting." << std::endl;
-            event->accept();
-            emit finished();
-            return;
-        case State::running:
-            event->ignore();  // _stop closes the window itself
-            _stop();
-            return;
-        case State::ended:
-            event->accept();
-            return;
+    if (state_ == State::setup) {
+        state_ = State::ended;
+        result_ = LaunchResult::exit_requested;
+        std::cout << "  Exiting." << std::endl;
+    } else if (state_ == State::running) {
+        end_sharing();  // the close button while sharing works like Stop
     }
+    event->accept();
+    emit finished();
 }
 
 }  // namespace razorezi::launcher

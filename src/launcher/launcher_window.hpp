@@ -55,6 +55,7 @@ private:
     void set_status(const QString& text);
     void set_start_look(bool enabled);
     void open_lan_url();
+    void end_sharing();
 
     LauncherHost& host_;
     State state_ = State::setup;

@@ -12,6 +12,10 @@
 extern "C" __attribute__((visibility("default"))) int razorezi_launch_gui(razorezi::LauncherHost* host) {
     using razorezi::LaunchResult;
     if (host == nullptr) return static_cast<int>(LaunchResult::unavailable);
+    // A host that already runs a QApplication (an embedding program) lends it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        return static_cast<int>(razorezi::launcher::launch_gui(*host));
+    }
     const auto platform = razorezi::launcher::usable_platform();
     if (!platform) return static_cast<int>(LaunchResult::unavailable);
     try {

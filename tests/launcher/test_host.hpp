@@ -1,0 +1,103 @@
+#pragma once
+
+// A LauncherHost over the real core that records what the launcher asks of
+// it and lets a test replace single answers.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.hpp"
+#include "app/identity.hpp"
+#include "app/launcher_api.hpp"
+#include "app/servers.hpp"
+#include "store/images.hpp"
+#include "store/unique_fd.hpp"
+
+namespace razorezi::testing {
+
+class TestHost final : public LauncherHost {
+public:
+    Config& config() override { return CONFIG; }
+    std::string default_pin() override { return razorezi::default_pin(); }
+    std::string lan_url() override { return razorezi::lan_url(); }
+    const std::filesystem::path& script_dir() override { return razorezi::script_dir(); }
+
+    std::string start_servers() override {
+        ++start_calls;
+        if (before_start) {
+            if (auto refusal = before_start()) return *refusal;
+        }
+        try {
+            server = _start_servers();
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+    void stop_servers() override {
+        ++stop_calls;
+        if (server) server->shutdown();
+    }
+
+    std::string qr_png(const std::string& text, std::string& error) override {
+        if (qr_answer) return qr_answer(text, error);
+        try {
+            return generate_qr_png(text);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+            return "";
+        }
+    }
+    std::string logo_png() override { return logo ? *logo : logo_image_png(); }
+    std::vector<std::pair<std::string, std::string>> web_meta() override { return get_web_meta(); }
+    void open_browser(const std::string& url) override { opened.push_back(url); }
+
+    // Runs at the start of start_servers; a text returned is the failure to report.
+    std::function<std::optional<std::string>()> before_start;
+    std::function<std::string(const std::string&, std::string&)> qr_answer;
+    std::optional<std::string> logo;
+
+    int start_calls = 0;
+    int stop_calls = 0;
+    std::vector<std::string> opened;
+    std::unique_ptr<HttpServer> server;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+inline int unused_port() {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// Whether something accepts TCP connections on 127.0.0.1:port.
+inline bool accepts_connections(int port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// CONFIG as start-up leaves it: address and two free ports detected.
+inline void detected_config() {
+    reset_config();
+    CONFIG.lan_ip = "127.0.0.1";
+    CONFIG.http_port = unused_port();
+    CONFIG.ws_port = unused_port();
+}
+
+}  // namespace razorezi::testing

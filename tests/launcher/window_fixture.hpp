@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+
+#include "launcher/launcher_window.hpp"
+#include "test_host.hpp"
+
+namespace razorezi::testing {
+
+// A launcher window over a TestHost, with CONFIG as start-up leaves it and a
+// temporary folder to share.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detected_config();
+        static int serial = 0;
+        folder = std::filesystem::temp_directory_path() /
+                 ("razorezi-launcher-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        window.reset();
+        host.server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    launcher::LauncherWindow& open_window() {
+        window = std::make_unique<launcher::LauncherWindow>(host);
+        window->show();
+        return *window;
+    }
+
+    template <typename Widget>
+    Widget* child(const char* name) {
+        auto* found = window->findChild<Widget*>(name);
+        EXPECT_NE(found, nullptr) << "no widget named " << name;
+        return found;
+    }
+
+    // The colour a widget shows a few pixels inside its top-left corner.
+    static QColor colour_inside(QWidget* widget) { return widget->grab().toImage().pixelColor(2, 2); }
+
+    QString folder_text() const { return QString::fromStdString(folder.string()); }
+
+    TestHost host;
+    std::filesystem::path folder;
+    std::unique_ptr<launcher::LauncherWindow> window;
+};
+
+}  // namespace razorezi::testing
