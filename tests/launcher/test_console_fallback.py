@@ -30,8 +30,10 @@ def test_console_prompts_follow_the_banner(display):
     env.update(display)
     result = subprocess.run([BIN], input=b"\n", capture_output=True, timeout=60, env=env)
     lines = result.stdout.decode().split("\n")
-    assert lines[:5] == BANNER
-    assert lines[5:8] == ["", "Enter the full path to the folder you want to share:",
+    # The icon file's line may come first, on the program's first run.
+    start = lines.index(BANNER[1]) - 1
+    assert lines[start:start + 5] == BANNER
+    assert lines[start + 5:start + 8] == ["", "Enter the full path to the folder you want to share:",
                           "  Folder: No folder. Exiting."]
     assert result.returncode == 0
     assert b"Aborted" not in result.stderr and b"qt.qpa" not in result.stderr
