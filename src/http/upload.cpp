@@ -1,8 +1,85 @@
 #include "http/razorezi_handler.hpp"
 
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include "app/config.hpp"
+#include "http/multipart_reader.hpp"
+#include "http/upload_store.hpp"
+#include "notify/hub.hpp"
+#include "store/safe_path.hpp"
+
 namespace razorezi {
 
-// Not built yet: answers like a path outside the route tables.
-void RazoreziHandler::_handle_upload() { send_error_json(404, "Not found"); }
+namespace {
+
+constexpr std::size_t BODY_CHUNK = 256 * 1024;
+
+struct OpenFolder {
+    std::string relative;  // share-relative, "" for the share itself
+    std::string sent;      // as the page sends it in part names
+};
+
+// The optional "dir" query field: an existing folder inside the share that
+// the parts are stored relative to. Anything else is ignored.
+OpenFolder open_folder_of(const QueryFields& fields, const std::filesystem::path& share) {
+    const auto dir = first_value(fields, "dir");
+    if (!dir) return {};
+    const auto location = safe_path(*dir);
+    std::error_code ec;
+    if (!location || !std::filesystem::is_directory(*location, ec)) return {};
+    std::string relative = location->lexically_relative(share).generic_string();
+    if (relative == ".") relative.clear();
+    return {relative, *dir};
+}
+
+// Streams the body through the multipart reader into the store.
+void receive_parts(Exchange& ex, const std::string& boundary, UploadStore& store) {
+    MultipartReader reader(boundary, store);
+    std::array<char, BODY_CHUNK> chunk;
+    while (const std::size_t got = ex.read_body_some(chunk.data(), chunk.size())) {
+        reader.feed(std::string_view(chunk.data(), got));
+    }
+    reader.finish();
+}
+
+// Reads and drops what is left of the body, so the client sees the reply
+// rather than a reset connection.
+void drain_body(Exchange& ex) {
+    std::array<char, BODY_CHUNK> chunk;
+    while (ex.read_body_some(chunk.data(), chunk.size()) > 0) {
+    }
+}
+
+}  // namespace
+
+void RazoreziHandler::_handle_upload() {
+    const std::string_view content_type = ex_.header("Content-Type").value_or("");
+    if (content_type.find("multipart/form-data") == std::string_view::npos) {
+        return send_error_json(400, "multipart required");
+    }
+    const auto boundary = multipart_boundary(content_type);
+    if (!boundary) return send_error_json(400, "no boundary");
+
+    const std::filesystem::path share(CONFIG.share_dir.value_or(""));
+    const OpenFolder folder = open_folder_of(query_fields(), share);
+    UploadStore store(share, folder.relative, folder.sent);
+    try {
+        receive_parts(ex_, *boundary, store);
+        if (!store.saved().empty()) ws_broadcast(REFRESH_UPLOAD);
+    } catch (const std::exception& error) {
+        std::cerr << "upload from " << ex_.peer() << " failed: " << error.what() << std::endl;
+        drain_body(ex_);
+        return send_error_json(500, error.what());
+    }
+    boost::json::array saved;
+    for (const auto& entry : store.saved()) saved.emplace_back(entry);
+    send_json(boost::json::object{{"saved", std::move(saved)}});
+}
 
 }  // namespace razorezi
