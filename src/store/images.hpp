@@ -1,17 +1,27 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace razorezi {
 
-// Writes razorezi_logo.ico into the resource folder when it is missing.
+// Writes razorezi_logo.ico into the resource folder when the logo file is
+// there and the icon file is not; prints its one console line. Never throws.
 void _ensure_ico();
 
 // PNG bytes of the logo image: the logo file in the resource folder if it
-// exists, else the built-in logo.
+// exists, else the built-in logo. Throws std::system_error when the logo
+// file exists but cannot be read.
 std::string logo_image_png();
 
-// PNG bytes of the QR code of `text`.
+// PNG bytes (8-bit RGB) of the QR code of `text`: level M, smallest version,
+// 8 pixels per module, 2-module quiet zone, #7c5cff on white.
 std::string generate_qr_png(const std::string& text);
+
+// JPEG bytes (quality 80) of a size x size thumbnail of the raster image at
+// `filepath`, which the caller has confined to the share. Only JPEG, PNG,
+// GIF, WebP, TIFF and BMP are decoded, never images with an absurd pixel
+// count. On failure prints the thumbnail console line and rethrows.
+std::string generate_thumbnail(const std::filesystem::path& filepath, int size = 200);
 
 }  // namespace razorezi

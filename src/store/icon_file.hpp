@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace razorezi {
+
+inline constexpr std::array<int, 6> ICON_SIZES = {16, 32, 48, 64, 128, 256};
+
+// A Windows icon holding one PNG entry per size of ICON_SIZES, each the
+// picture fitted into the square and centred on transparency.
+// Throws vips::VError when `picture` cannot be decoded.
+std::string build_ico(std::string_view picture);
+
+}  // namespace razorezi
