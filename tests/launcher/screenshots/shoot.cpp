@@ -1,0 +1,73 @@
+// Drives the launcher on a real X display (Xvfb) over the real core and
+// saves what the screen shows: the setup state, the running state and the
+// About dialog. Usage: launcher_screenshots OUTPUT_FOLDER
+// Run inside the loopback-only namespace: it starts the servers.
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest/QTest>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "../test_host.hpp"
+#include "launcher/launcher_window.hpp"
+
+namespace {
+
+using razorezi::launcher::LauncherWindow;
+
+// Saves what the X server shows of a window (its own pixels, no decorations).
+bool shoot(QWidget* window, const QString& file) {
+    if (!QTest::qWaitForWindowExposed(window)) return false;
+    QTest::qWait(300);  // let the last paint reach the server
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.isNull() || !shot.save(file, "PNG")) return false;
+    std::cout << "saved " << file.toStdString() << " (" << shot.width() << " x " << shot.height() << ")\n";
+    return true;
+}
+
+std::filesystem::path make_share() {
+    const auto share = std::filesystem::temp_directory_path() / "razorezi-screenshots" / "Family Photos 2025";
+    std::filesystem::create_directories(share);
+    return share;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+    setenv("RAZOREZI_NO_BROWSER", "1", 1);
+    QApplication application(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    razorezi::reset_config();
+    razorezi::CONFIG.lan_ip = "127.0.0.1";
+    razorezi::CONFIG.http_port = 8080;
+    razorezi::CONFIG.ws_port = 8081;
+    razorezi::testing::TestHost host;
+
+    LauncherWindow window(host);
+    window.show();
+    window.centre();
+    window.set_folder_text(QString::fromStdString(make_share().string()));
+    bool ok = shoot(&window, out.filePath("launcher-setup.png"));
+
+    window.findChild<QPushButton*>("start-button")->click();
+    ok = ok && window.running() && shoot(&window, out.filePath("launcher-running.png"));
+
+    window._show_about();
+    auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ok = ok && about != nullptr && shoot(about, out.filePath("launcher-about.png"));
+    if (about != nullptr) about->close();
+
+    window._stop();
+    return ok ? 0 : 1;
+}
