@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/identity.hpp"
 #include "app/launcher_api.hpp"
@@ -52,15 +54,27 @@ QWidget* build_header(LauncherHost& host) {
     return header;
 }
 
-// One label/value row: the label in a field 15 characters wide, the value wrapped beside it.
-QWidget* build_row(const std::string& name, const std::string& value) {
+// Width of the row labels' field: 15 characters, widened when a label would
+// not fit (the rows stay aligned and no label is cut).
+int row_label_width(const std::vector<AboutSection>& sections) {
+    const QFontMetrics metrics(helvetica(8, Weight::bold));
+    int width = metrics.horizontalAdvance('0') * ROW_LABEL_CHARS;
+    for (const AboutSection& section : sections) {
+        for (const auto& row : section.rows) width = std::max(width, metrics.horizontalAdvance(qt(row.first) + ":") + 2);
+    }
+    return width;
+}
+
+// One label/value row: the label in its fixed-width field, the value wrapped beside it.
+QWidget* build_row(const std::string& name, const std::string& value, int label_width) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 1, 0, 1);
     line->setSpacing(0);
     const QFont bold = helvetica(8, Weight::bold);
     auto* caption = label(qt(name) + ":", bold, MUTED, FIELD_BG);
-    caption->setFixedWidth(QFontMetrics(bold).horizontalAdvance('0') * ROW_LABEL_CHARS);
+    caption->setObjectName("about-label");
+    caption->setFixedWidth(label_width);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* shown = new WrapLabel(qt(value), VALUE_WRAP);
     shown->setObjectName(qt("about-value:" + name));
@@ -74,13 +88,13 @@ QWidget* build_row(const std::string& name, const std::string& value) {
 }
 
 // Adds one section to the content column: its title, then its rows or its text block.
-void _add_sec(QVBoxLayout* column, const AboutSection& section) {
+void _add_sec(QVBoxLayout* column, const AboutSection& section, int label_width) {
     auto* title = label(qt(section.title).toUpper(), helvetica(9, Weight::bold), ACCENT, FIELD_BG);
     title->setObjectName("about-title");
     title->setContentsMargins(0, 10, 0, 5);
     column->addWidget(title);
     if (section.show_vals) {
-        for (const auto& [name, value] : section.rows) column->addWidget(build_row(name, value));
+        for (const auto& [name, value] : section.rows) column->addWidget(build_row(name, value, label_width));
         return;
     }
     auto* block = new WrapLabel(qt(section.text), TEXT_WRAP);
@@ -101,7 +115,9 @@ QWidget* build_content(LauncherHost& host) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 10, 20, 10);
     column->setSpacing(0);
-    for (const AboutSection& section : about_sections(host.web_meta())) _add_sec(column, section);
+    const auto sections = about_sections(host.web_meta());
+    const int label_width = row_label_width(sections);
+    for (const AboutSection& section : sections) _add_sec(column, section, label_width);
     return content;
 }
 

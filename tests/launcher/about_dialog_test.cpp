@@ -92,6 +92,15 @@ TEST_F(AboutDialog, OpensModalFromSetupWithDetectedPorts) {
     EXPECT_EQ(titles, QStringList({"CORE INFORMATION", "TECHNICAL INFORMATION", "LEGAL INFORMATION",
                                    "TERMS OF USE", "PRIVACY NOTICE"}));
 
+    // Every row label shows whole, and all of them share one field width.
+    const auto captions = dialog->findChildren<QLabel*>("about-label");
+    ASSERT_EQ(captions.size(), 17);
+    for (auto* caption : captions) {
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
+            << caption->text().toStdString();
+        EXPECT_EQ(caption->width(), captions.front()->width());
+    }
+
     QPointer<QDialog> watched(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>("about-close"), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <fstream>
 
@@ -32,6 +33,15 @@ TEST_F(SetupState, StartsWithNoFolderDefaultPinAndStartDisabled) {
     EXPECT_FALSE(start->isEnabled());
     EXPECT_EQ(colour_inside(start), DISABLED_BG);
     EXPECT_EQ(child<QLabel>("footer")->text(), "v2.0.0 | Zureraz");
+}
+
+TEST_F(SetupState, WindowIsCentredAtItsNaturalFixedSize) {
+    open_window();
+    window->centre();
+    const QRect screen = window->screen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->size(), window->sizeHint());
 }
 
 TEST_F(SetupState, FolderRuleEnablesStartOnlyForAnExistingFolder) {
