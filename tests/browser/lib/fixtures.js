@@ -32,7 +32,7 @@ const test = base.test.extend({
     await server.stop();
   },
 
-  // Every URL the context asked for (pages, workers, sockets).
+  // Every URL the context asked for (pages and their service worker).
   requests: async ({}, use) => { await use([]); },
 
   // Every WebSocket address the pages opened.

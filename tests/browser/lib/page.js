@@ -41,6 +41,19 @@ async function rowNames(page) {
   return page.locator('#file-list > .file-item .file-name').allTextContents();
 }
 
+// Selects a row by a click on its body, first bringing it to the middle of
+// the viewport: an open batch bar floats over the rows near the bottom edge.
+async function selectRow(page, name) {
+  const row = rowNamed(page, name);
+  await row.evaluate(element => element.scrollIntoView({ block: 'center' }));
+  await row.locator('.file-info').click();
+}
+
+// Waits until the list shows exactly these names, in order.
+async function expectNames(page, names) {
+  await expect(page.locator('#file-list > .file-item .file-name')).toHaveText(names);
+}
+
 function toasts(page) { return page.locator('#toast-container .toast'); }
 
-module.exports = { openShare, writeTree, rows, rowNamed, rowNames, toasts };
+module.exports = { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts };

@@ -1,0 +1,283 @@
+// The file browser: listing, navigation, views and thumbnails, selection,
+// previews, and names that would break a page built from script text.
+const fs = require('node:fs');
+const { test, expect } = require('../lib/fixtures');
+const { openShare, writeTree, rows, rowNamed, expectNames, toasts } = require('../lib/page');
+const { makePng } = require('../lib/png');
+
+const trail = page => page.locator('#breadcrumbs .bc-item');
+
+test('the listing is sorted folders first, hides dot entries and draws each kind of row', async ({ page, server, share }) => {
+  writeTree(share, { 'b.txt': 'bee', 'A.txt': 'a', 'Zeta/': '', 'alpha/': '', '.git/': '', '.hidden': 'x' });
+  await openShare(page, server);
+  await expectNames(page, ['alpha', 'Zeta', 'A.txt', 'b.txt']);
+  await expect(page.locator('#file-list')).toHaveClass('list');
+  await expect(trail(page)).toHaveText(['🏠 Root']);
+  await expect(trail(page).first()).toHaveClass(/\bactive\b/);
+
+  const folder = rowNamed(page, 'alpha');
+  await expect(folder).toHaveClass(/\bfolder\b/);
+  await expect(folder.locator('.file-icon')).toHaveText('📁');
+  await expect(folder.locator('.file-size')).toHaveText('');
+  await expect(folder.locator('.file-actions > *')).toHaveCount(2);
+  expect(await folder.locator('.file-btn').evaluateAll(buttons => buttons.map(b => b.title))).toEqual(['Preview', 'Delete']);
+
+  const file = rowNamed(page, 'b.txt');
+  await expect(file).not.toHaveClass(/\bfolder\b/);
+  await expect(file.locator('.file-size')).toHaveText('3.0 B');
+  await expect(file.locator('.file-btn')).toHaveText(['👁️', '🔗', '⬇', '🗑']);
+  expect(await file.locator('.file-btn').evaluateAll(buttons => buttons.map(b => b.title)))
+    .toEqual(['Preview', 'Copy link', 'Download', 'Delete']);
+  await expect(file.locator('a')).toHaveAttribute('href', '/dl/b.txt');
+  await expect(file.locator('a')).toHaveAttribute('download', 'b.txt');
+  await expect(file.locator('.selection-checkbox')).toHaveAttribute('title', 'Select b.txt');
+  const download = page.waitForEvent('download');
+  await file.locator('a .file-btn').click();
+  expect((await download).suggestedFilename()).toBe('b.txt');
+  await expect(file).not.toHaveClass(/\bselected\b/);
+});
+
+test('folders open from their icon, the trail and Go Up; a click on the row body selects instead', async ({ page, server, share }) => {
+  writeTree(share, { 'top.txt': 't', 'alpha/inner/deep/x.txt': 'x', 'alpha/inner/y.txt': 'y' });
+  await openShare(page, server);
+
+  await rowNamed(page, 'alpha').locator('.file-name').click();
+  await expect(rowNamed(page, 'alpha')).toHaveClass(/\bselected\b/);
+  await expect(trail(page)).toHaveText(['🏠 Root']);
+  await rowNamed(page, 'alpha').locator('.file-name').click();
+  await expect(page.locator('#batch-bar')).not.toHaveClass(/\bopen\b/);
+
+  await rowNamed(page, 'alpha').locator('.file-icon').click();
+  await expect(rows(page).first()).toHaveText(/\.\. \(Go Up\)/);
+  await expect(rows(page).first().locator('.selection-checkbox, .file-actions, .file-size')).toHaveCount(0);
+  await expectNames(page, ['.. (Go Up)', 'inner']);
+  await rowNamed(page, 'inner').locator('.file-icon').click();
+  await rowNamed(page, 'deep').locator('.file-icon').click();
+  await expectNames(page, ['.. (Go Up)', 'x.txt']);
+  await expect(rowNamed(page, 'x.txt').locator('a')).toHaveAttribute('href', '/dl/alpha%2Finner%2Fdeep%2Fx.txt');
+
+  await expect(trail(page)).toHaveText(['🏠 Root', 'alpha', 'inner', 'deep']);
+  await expect(page.locator('#breadcrumbs .bc-sep')).toHaveText(['/', '/', '/']);
+  await expect(page.locator('#breadcrumbs .bc-item.active')).toHaveText('deep');
+  await expect(trail(page).nth(2)).toHaveAttribute('title', 'alpha/inner');
+  await trail(page).nth(2).click();
+  await expectNames(page, ['.. (Go Up)', 'deep', 'y.txt']);
+  await expect(page.locator('#breadcrumbs .bc-item.active')).toHaveText('inner');
+
+  await rows(page).first().click();
+  await expectNames(page, ['.. (Go Up)', 'inner']);
+  await rows(page).first().click();
+  await expectNames(page, ['alpha', 'top.txt']);
+  await expect(trail(page)).toHaveText(['🏠 Root']);
+
+  await rowNamed(page, 'alpha').locator('.file-icon').click();
+  await expect(trail(page)).toHaveCount(2);
+  await trail(page).first().click();
+  await expectNames(page, ['alpha', 'top.txt']);
+});
+
+test('an empty share shows the empty state in the list look even in grid view; an empty folder only Go Up', async ({ page, server, share }) => {
+  await openShare(page, server, { storage: { 'razorezi-view': 'grid' } });
+  await expect(page.locator('#view-grid')).toHaveClass(/\bactive\b/);
+  await expect(page.locator('#view-list')).not.toHaveClass(/\bactive\b/);
+  await expect(page.locator('#file-list .empty-state')).toHaveText('📭No files yet. Upload something!');
+  await expect(page.locator('#file-list')).toHaveClass('list');
+
+  writeTree(share, { 'empty/': '' });
+  await page.click('#bar-refresh');
+  await expect(page.locator('#file-list')).toHaveClass('grid');
+  await rowNamed(page, 'empty').locator('.file-icon').click();
+  await expectNames(page, ['.. (Go Up)']);
+  await expect(page.locator('#file-list .empty-state')).toHaveCount(0);
+});
+
+test.describe('views', () => {
+  test.beforeEach(({ share }) => {
+    writeTree(share, {
+      'photo.png': makePng(300, 200), 'broken.jpg': 'these bytes are no JPEG', 'notes.txt': 'text', 'sub/': '',
+    });
+  });
+
+  test('the grid shows thumbnails of pictures, a fallback for one that fails, and is remembered', async ({ page, server, requests }) => {
+    await openShare(page, server);
+    await expect(page.locator('#view-list')).toHaveClass(/\bactive\b/);
+    const listings = () => requests.filter(url => url.includes('/api/files')).length;
+    const before = listings();
+    await page.click('#view-grid');
+    await expect.poll(listings).toBe(before + 1);
+    await expect(page.locator('#file-list')).toHaveClass('grid');
+    await expect(page.locator('#view-grid')).toHaveClass(/\bactive\b/);
+    await expect(page.locator('#view-list')).not.toHaveClass(/\bactive\b/);
+    expect(await page.evaluate(() => localStorage.getItem('razorezi-view'))).toBe('grid');
+
+    const good = rowNamed(page, 'photo.png').locator('.file-thumb img');
+    await expect(good).toHaveAttribute('src', '/thumb/photo.png');
+    await expect(good).toHaveAttribute('loading', 'lazy');
+    await expect.poll(() => good.evaluate(img => img.complete && img.naturalWidth)).toBe(200);
+    await expect(rowNamed(page, 'photo.png').locator('.file-thumb')).not.toHaveClass(/\bbroken\b/);
+
+    const bad = rowNamed(page, 'broken.jpg').locator('.file-thumb');
+    await expect(bad).toHaveClass(/\bbroken\b/);
+    await expect(bad.locator('img')).toHaveAttribute('src', /^data:image\/svg\+xml,/);
+    await expect.poll(() => bad.locator('img').evaluate(img => img.complete && img.naturalWidth)).toBeGreaterThan(0);
+    const box = await bad.locator('img').boundingBox();
+    expect([Math.round(box.width), Math.round(box.height)]).toEqual([32, 32]);
+
+    await expect(rowNamed(page, 'notes.txt').locator('.file-icon')).toHaveCount(1);
+    await expect(rowNamed(page, 'notes.txt').locator('.file-thumb')).toHaveCount(0);
+    await expect(rowNamed(page, 'sub').locator('.file-icon')).toHaveText('📁');
+
+    await page.reload();
+    await expect(page.locator('#file-list')).toHaveClass('grid');
+    await expect(page.locator('#view-grid')).toHaveClass(/\bactive\b/);
+    await page.click('#view-list');
+    await expect(page.locator('#file-list')).toHaveClass('list');
+    await expect(page.locator('.file-thumb')).toHaveCount(0);
+  });
+
+  test('the list view asks for no thumbnail at all', async ({ page, server, requests }) => {
+    await openShare(page, server);
+    await expect(rows(page)).toHaveCount(4);
+    await page.waitForLoadState('networkidle');
+    expect(requests.filter(url => url.includes('/thumb/'))).toEqual([]);
+  });
+});
+
+test('the selection is a set of paths that outlives navigation, with the master box and batch bar following it', async ({ page, server, share }) => {
+  writeTree(share, { 'one.txt': '1', 'two.txt': '2', 'sub/three.txt': '3', 'sub/four.txt': '4' });
+  await openShare(page, server);
+  const master = page.locator('#master-select');
+  const bar = page.locator('#batch-bar');
+  const count = page.locator('#batch-count');
+  const masterState = () => master.evaluate(box => [box.checked, box.indeterminate]);
+
+  await expect(bar).not.toHaveClass(/\bopen\b/);
+  expect(await masterState()).toEqual([false, false]);
+  await rowNamed(page, 'one.txt').locator('.file-size').click();
+  await expect(rowNamed(page, 'one.txt')).toHaveClass(/\bselected\b/);
+  await expect(rowNamed(page, 'one.txt').locator('.selection-checkbox')).toBeChecked();
+  await expect(bar).toHaveClass(/\bopen\b/);
+  await expect(count).toHaveText('1 items selected');
+  expect(await masterState()).toEqual([false, true]);
+
+  await master.click();
+  expect(await masterState()).toEqual([true, false]);
+  await expect(count).toHaveText('3 items selected');
+  await expect(page.locator('#file-list .file-item.selected')).toHaveCount(3);
+
+  await rowNamed(page, 'sub').locator('.file-icon').click();
+  await expect(rows(page)).toHaveCount(3);
+  expect(await masterState()).toEqual([false, false]);
+  await rowNamed(page, 'three.txt').locator('.selection-checkbox').click();
+  await expect(count).toHaveText('4 items selected');
+  expect(await masterState()).toEqual([false, true]);
+  await master.click();
+  await expect(count).toHaveText('5 items selected');
+  await master.click();
+  await expect(count).toHaveText('3 items selected');
+  await expect(page.locator('#file-list .file-item.selected')).toHaveCount(0);
+
+  await rows(page).first().click();
+  await expect(page.locator('#file-list .file-item.selected')).toHaveCount(3);
+  expect(await masterState()).toEqual([true, false]);
+  await rowNamed(page, 'two.txt').locator('.selection-checkbox').click();
+  await expect(rowNamed(page, 'two.txt')).not.toHaveClass(/\bselected\b/);
+  await expect(count).toHaveText('2 items selected');
+
+  await page.locator('#batch-bar .clear').click();
+  await expect(bar).not.toHaveClass(/\bopen\b/);
+  await expect(page.locator('#file-list .file-item.selected, #file-list .selection-checkbox:checked')).toHaveCount(0);
+  expect(await masterState()).toEqual([false, false]);
+});
+
+test.describe('preview', () => {
+  const text = 'line one <b>not bold</b> & "quoted"\n\n    indented line';
+  test.beforeEach(({ share }) => {
+    writeTree(share, { 'pic.png': makePng(120, 80), 'notes.txt': text, 'data.bin': Buffer.from([0, 1, 2, 3]), 'box/': '' });
+  });
+
+  test('shows an image, a text file as text and a no-preview block, with title, size and download link', async ({ page, server }) => {
+    await openShare(page, server);
+    const modal = page.locator('#preview-modal');
+    const content = page.locator('#p-content');
+
+    await rowNamed(page, 'pic.png').locator('.file-icon').click();
+    await expect(modal).toHaveClass(/\bopen\b/);
+    await expect(page.locator('#p-title')).toHaveText('pic.png');
+    await expect(page.locator('#p-size')).toHaveText(await rowNamed(page, 'pic.png').locator('.file-size').textContent());
+    await expect(page.locator('#p-dl-link')).toHaveAttribute('href', '/dl/pic.png');
+    await expect(page.locator('#p-dl-link')).toHaveAttribute('download', 'pic.png');
+    await expect(content.locator('img')).toHaveAttribute('alt', 'pic.png');
+    await expect.poll(() => content.locator('img').evaluate(img => img.complete && img.naturalWidth)).toBe(120);
+    await page.locator('#p-close').click();
+    await expect(modal).not.toHaveClass(/\bopen\b/);
+    await expect(content).toBeEmpty();
+
+    await rowNamed(page, 'notes.txt').locator('.file-btn.preview').click();
+    await expect(content.locator('.preview-text')).toHaveCount(1);
+    expect(await content.locator('.preview-text').textContent()).toBe(text);
+    await expect(content.locator('b')).toHaveCount(0);
+    await page.keyboard.press('Escape');
+    await expect(modal).not.toHaveClass(/\bopen\b/);
+
+    await rowNamed(page, 'data.bin').locator('.file-btn.preview').click();
+    await expect(content).toContainText('No preview available for this file type.');
+    await expect(content).toContainText('application/octet-stream');
+    await expect(content).toContainText('📄');
+    await page.keyboard.press('Escape');
+
+    await rowNamed(page, 'box').locator('.file-btn.preview').click();
+    await expect(content).toContainText('No preview available for this file type.');
+    await expect(page.locator('#p-size')).toHaveText('');
+    await expect(page.locator('#p-title')).toHaveText('box');
+    await expect(rowNamed(page, 'box')).not.toHaveClass(/\bselected\b/);
+  });
+
+  test('a text file that has gone shows the server\'s error reply as text', async ({ page, server, share }) => {
+    await openShare(page, server);
+    require('node:fs').unlinkSync(require('node:path').join(share, 'notes.txt'));
+    await rowNamed(page, 'notes.txt').locator('.file-btn.preview').click();
+    await expect(page.locator('#p-content .preview-text')).toContainText('"error"');
+  });
+});
+
+test('a hostile name shows literally everywhere and every control of its row works', async ({ page, server, share, context }) => {
+  const name = `it's "quoted" & <b>bold<b> <img src=x onerror=alert(1)> &amp;.txt`;
+  const folder = `a'b "c" & <d>`;
+  writeTree(share, { [name]: 'hostile content', [`${folder}/inside.txt`]: 'in' });
+  page.on('dialog', dialog => { throw new Error(`unexpected dialog: ${dialog.message()}`); });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await openShare(page, server);
+
+  const row = rowNamed(page, name);
+  await expect(row).toHaveCount(1);
+  await expect(row.locator('.file-name')).toHaveAttribute('title', name);
+  await expect(row.locator('.selection-checkbox')).toHaveAttribute('title', `Select ${name}`);
+  await expect(row.locator('a')).toHaveAttribute('download', name);
+  await expect(page.locator('#file-list b, #file-list img:not(.file-thumb img)')).toHaveCount(0);
+
+  await row.locator('.selection-checkbox').click();
+  await expect(page.locator('#batch-count')).toHaveText('1 items selected');
+  await row.locator('.file-btn.preview').click();
+  await expect(page.locator('#p-title')).toHaveText(name);
+  await expect(page.locator('#p-content .preview-text')).toHaveText('hostile content');
+  await page.keyboard.press('Escape');
+
+  await row.locator('.file-btn.copy').click();
+  await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`${server.url}/dl/${encodeURIComponent(name)}`);
+
+  const download = page.waitForEvent('download');
+  await row.locator('a .file-btn').click();
+  // The browser's own file-name rules replace quotes and angle brackets; the bytes are the file's.
+  expect(fs.readFileSync(await (await download).path(), 'utf8')).toBe('hostile content');
+
+  await row.locator('.file-btn.delete').click();
+  await expect(page.locator('#pin-filename')).toHaveText(name);
+  await page.keyboard.press('Escape');
+
+  await rowNamed(page, folder).locator('.file-icon').click();
+  await expect(page.locator('#breadcrumbs .bc-item.active')).toHaveText(folder);
+  await expect(page.locator('#breadcrumbs .bc-item.active')).toHaveAttribute('title', folder);
+  await expectNames(page, ['.. (Go Up)', 'inside.txt']);
+});

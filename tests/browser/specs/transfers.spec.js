@@ -1,0 +1,318 @@
+// Transfers and actions: uploads, deletion with the PIN, the ZIP of the
+// selection, copied links, and the live link between pages.
+const fs = require('node:fs');
+const os = require('node:os');
+const net = require('node:net');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { test, expect } = require('../lib/fixtures');
+const { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts } = require('../lib/page');
+
+const STAMPED = /^\d{8}_\d{6}_/;
+
+// Records every text the progress label shows from now on.
+async function watchProgressLabel(page) {
+  await page.evaluate(() => {
+    window.progressTexts = [];
+    const label = document.getElementById('progress-label');
+    new MutationObserver(() => window.progressTexts.push(label.textContent))
+      .observe(label, { childList: true, characterData: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.progressTexts);
+}
+
+// The file names of the parts of a multipart body, in order.
+function partNames(request) {
+  const body = request.postDataBuffer().toString('latin1');
+  return [...body.matchAll(/filename="([^"]*)"/g)].map(match => Buffer.from(match[1], 'latin1').toString('utf8'));
+}
+
+function listTree(dir, prefix = '') {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap(entry => {
+    const rel = prefix + entry.name;
+    return entry.isDirectory() ? listTree(path.join(dir, entry.name), rel + '/') : [rel];
+  }).sort();
+}
+
+test.describe('upload', () => {
+  test('several files go in one request with progress, a success toast and a reloaded list', async ({ page, server, share }) => {
+    await openShare(page, server);
+    const progress = await watchProgressLabel(page);
+    const big = Buffer.alloc(3 * 1024 * 1024, 'r');
+    const request = page.waitForRequest(req => req.url().endsWith('/upload') && req.method() === 'POST');
+    await page.locator('#file-input').setInputFiles([
+      { name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('alpha') },
+      { name: 'b.bin', mimeType: 'application/octet-stream', buffer: big },
+      { name: 'c d.txt', mimeType: 'text/plain', buffer: Buffer.from('gamma') },
+    ]);
+    expect(partNames(await request)).toEqual(['a.txt', 'b.bin', 'c d.txt']);
+    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 3 file(s)');
+    await expect(page.locator('#progress-wrap')).toBeHidden();
+    expect(await page.locator('#file-input').inputValue()).toBe('');
+
+    const labels = await progress();
+    expect(labels[0]).toBe('Uploading 3 file(s)…');
+    expect(labels.slice(1).length).toBeGreaterThan(0);
+    for (const label of labels.slice(1)) expect(label).toMatch(/^Uploading… \d{1,3}%$/);
+    expect(labels.at(-1)).toBe('Uploading… 100%');
+
+    const names = await rowNames(page);
+    expect(names).toHaveLength(3);
+    expect(names.map(name => name.replace(STAMPED, ''))).toEqual(['a.txt', 'b.bin', 'c d.txt']);
+    expect(fs.readFileSync(path.join(share, names[2]), 'utf8')).toBe('gamma');
+  });
+
+  test('a folder keeps its relative paths', async ({ page, server, share }) => {
+    const source = fs.mkdtempSync(path.join(os.tmpdir(), 'razorezi-src-'));
+    writeTree(source, { 'Trip/day 1/a.txt': 'A', 'Trip/b.txt': 'B' });
+    await openShare(page, server);
+    const request = page.waitForRequest(req => req.url().endsWith('/upload'));
+    await page.locator('#folder-input').setInputFiles(path.join(source, 'Trip'));
+    expect(partNames(await request).sort()).toEqual(['Trip/b.txt', 'Trip/day 1/a.txt']);
+    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 2 file(s)');
+    const [top] = await rowNames(page);
+    expect(top).toMatch(/^\d{8}_\d{6}_Trip$/);
+    expect(listTree(share)).toEqual([`${top}/b.txt`, `${top}/day 1/a.txt`]);
+    fs.rmSync(source, { recursive: true, force: true });
+  });
+
+  test('a file uploaded while a subfolder is open lands in that folder', async ({ page, server, share }) => {
+    writeTree(share, { 'docs/old.txt': 'old' });
+    await openShare(page, server);
+    await rowNamed(page, 'docs').locator('.file-icon').click();
+    const request = page.waitForRequest(req => req.url().includes('/upload'));
+    await page.locator('#file-input').setInputFiles({ name: 'new.txt', mimeType: 'text/plain', buffer: Buffer.from('fresh') });
+    const sent = await request;
+    expect(new URL(sent.url()).search).toBe('?dir=docs');
+    expect(partNames(sent)).toEqual(['docs/new.txt']);
+    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 1 file(s)');
+    await expect(rows(page)).toHaveCount(3);
+    const names = await rowNames(page);
+    expect(names[0]).toBe('.. (Go Up)');
+    expect(names.slice(1).map(name => name.replace(STAMPED, '')).sort()).toEqual(['new.txt', 'old.txt']);
+    expect(listTree(share).map(rel => rel.replace(/\/\d{8}_\d{6}_/, '/'))).toEqual(['docs/new.txt', 'docs/old.txt']);
+  });
+
+  test('a refused upload says so and leaves the list alone', async ({ page, server }) => {
+    await page.route('**/upload*', route => route.fulfill({ status: 500, contentType: 'application/json', body: '{"error": "disk full"}' }));
+    await openShare(page, server);
+    await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+    await expect(toasts(page).last()).toHaveText('❌ Upload failed');
+    await expect(page.locator('#progress-wrap')).toBeHidden();
+    await page.unroute('**/upload*');
+    await page.route('**/upload*', route => route.abort());
+    await page.locator('#file-input').setInputFiles({ name: 'y.txt', mimeType: 'text/plain', buffer: Buffer.from('y') });
+    await expect(toasts(page).last()).toHaveText('❌ Upload error');
+    await expect(page.locator('#progress-wrap')).toBeHidden();
+  });
+});
+
+test.describe('delete', () => {
+  test('one item: an empty or wrong PIN keeps the modal open, the right one deletes; the selection stays', async ({ page, server, share }) => {
+    writeTree(share, { 'victim.txt': 'v', 'keep.txt': 'k' });
+    await openShare(page, server);
+    const modal = page.locator('#pin-modal');
+    const input = page.locator('#pin-input');
+    await expect(input).toHaveAttribute('type', 'password');
+    await expect(input).toHaveAttribute('maxlength', '20');
+
+    await rowNamed(page, 'victim.txt').locator('.selection-checkbox').click();
+    await rowNamed(page, 'victim.txt').locator('.file-btn.delete').click();
+    await expect(modal).toHaveClass(/\bopen\b/);
+    await expect(page.locator('#pin-filename')).toHaveText('victim.txt');
+    await expect(input).toBeFocused();
+    await input.fill('typed then escaped');
+    await page.keyboard.press('Escape');
+    await expect(modal).not.toHaveClass(/\bopen\b/);
+
+    await rowNamed(page, 'victim.txt').locator('.file-btn.delete').click();
+    await expect(input).toHaveValue('');
+    await page.click('#pin-confirm-btn');
+    await expect(toasts(page).last()).toHaveText('⚠️ Enter PIN');
+    await input.fill('0000');
+    await input.press('Enter');
+    await expect(toasts(page).last()).toHaveText('❌ ❌ Wrong PIN');
+    await expect(modal).toHaveClass(/\bopen\b/);
+    await expect(input).toHaveValue('0000');
+    expect(fs.existsSync(path.join(share, 'victim.txt'))).toBe(true);
+
+    await input.fill(server.pin);
+    const sent = page.waitForRequest('**/delete');
+    await page.click('#pin-confirm-btn');
+    expect((await sent).postData()).toBe(JSON.stringify({ filename: 'victim.txt', pin: server.pin }));
+    await expect(toasts(page).last()).toHaveText('✅ 🗑 Deleted: victim.txt');
+    await expect(modal).not.toHaveClass(/\bopen\b/);
+    await expectNames(page, ['keep.txt']);
+    expect(fs.existsSync(path.join(share, 'victim.txt'))).toBe(false);
+    await expect(page.locator('#batch-count')).toHaveText('1 items selected');
+  });
+
+  test('the selection: a wrong PIN changes nothing, the right one deletes and clears it', async ({ page, server, share }) => {
+    writeTree(share, { 'a.txt': 'a', 'b.txt': 'b', 'dir/c.txt': 'c', 'keep.txt': 'k' });
+    await openShare(page, server);
+    for (const name of ['a.txt', 'b.txt', 'dir']) await selectRow(page, name);
+    fs.unlinkSync(path.join(share, 'b.txt'));
+    await page.locator('#batch-bar .del').click();
+    await expect(page.locator('#pin-filename')).toHaveText('3 selected items');
+    await page.locator('#pin-input').fill('9999');
+    await page.click('#pin-confirm-btn');
+    await expect(toasts(page).last()).toHaveText('❌ ❌ Wrong PIN');
+    await expect(page.locator('#pin-modal')).toHaveClass(/\bopen\b/);
+    await expect(page.locator('#pin-input')).toHaveValue('9999');
+    await expect(page.locator('#batch-count')).toHaveText('3 items selected');
+
+    await page.locator('#pin-input').fill(server.pin);
+    const sent = page.waitForRequest('**/api/bulk-delete');
+    await page.locator('#pin-input').press('Enter');
+    expect((await sent).postData()).toBe(JSON.stringify({ paths: ['a.txt', 'b.txt', 'dir'], pin: server.pin }));
+    await expect(toasts(page).last()).toHaveText('✅ 🗑 Deleted 2 item(s)');
+    await expect(page.locator('#pin-modal')).not.toHaveClass(/\bopen\b/);
+    await expect(page.locator('#batch-bar')).not.toHaveClass(/\bopen\b/);
+    await expect(rows(page)).toHaveCount(1);
+    await expectNames(page, ['keep.txt']);
+    expect(listTree(share)).toEqual(['keep.txt']);
+  });
+});
+
+test('the ZIP of the selection holds the selected files and folders, and the selection stays', async ({ page, server, share }) => {
+  writeTree(share, { 'x.txt': 'x', 'pics/y.txt': 'y', 'pics/deeper/z.txt': 'z', 'other.txt': 'o', 'elsewhere/w.txt': 'w' });
+  await openShare(page, server);
+  await rowNamed(page, 'elsewhere').locator('.file-icon').click();
+  await selectRow(page, 'w.txt');
+  await rows(page).first().click();
+  await selectRow(page, 'x.txt');
+  await selectRow(page, 'pics');
+  await expect(page.locator('#batch-count')).toHaveText('3 items selected');
+
+  const download = page.waitForEvent('download');
+  await page.locator('#batch-bar .dl').click();
+  await expect(toasts(page).last()).toHaveText('✅ 📦 Preparing ZIP download...');
+  const archive = path.join(share, '..', 'got.zip');
+  await (await download).saveAs(archive);
+  const names = execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8' }).split('\n').filter(line => line && !line.endsWith('/'));
+  expect(names.sort()).toEqual(['pics/deeper/z.txt', 'pics/y.txt', 'w.txt', 'x.txt']);
+  await expect(page.locator('#batch-count')).toHaveText('3 items selected');
+  await expect(page.locator('form')).toHaveCount(0);
+  expect(page.url()).toBe(server.url + '/');
+});
+
+test.describe('copy links', () => {
+  test('with clipboard access the share and file links are copied', async ({ page, server, share, context }) => {
+    writeTree(share, { 'sub/f g.txt': 'f' });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await openShare(page, server);
+    await page.click('#copy-url-btn');
+    await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(server.url);
+    await rowNamed(page, 'sub').locator('.file-icon').click();
+    await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(`${server.url}/dl/sub%2Ff%20g.txt`);
+    await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+  });
+
+  test('without clipboard access the links are shown instead', async ({ page, server, share }) => {
+    writeTree(share, { 'sub/f g.txt': 'f' });
+    await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
+    await openShare(page, server);
+    await page.click('#copy-url-btn');
+    await expect(toasts(page).last()).toHaveText(`⚠️ Copy: ${server.url}`);
+    await rowNamed(page, 'sub').locator('.file-icon').click();
+    await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
+    await expect(toasts(page).last()).toHaveText(`ℹ️ ${server.url}/dl/sub%2Ff%20g.txt`);
+  });
+});
+
+test.describe('live link', () => {
+  const dot = page => page.locator('#ws-dot');
+  const statusText = page => page.locator('#ws-status-text');
+  const statusDot = page => page.locator('#ws-status-dot');
+
+  test('an upload in one page refreshes the open folder of another', async ({ page, server, share, context }) => {
+    writeTree(share, { 'shared/': '' });
+    const other = await context.newPage();
+    await openShare(page, server);
+    await openShare(other, server);
+    for (const p of [page, other]) {
+      await expect(statusText(p)).toHaveText('Real-time updates active ✓');
+      await expect(dot(p)).toHaveClass(/\bconnected\b/);
+      await expect(statusDot(p)).toHaveCSS('background-color', 'rgb(52, 211, 153)');
+    }
+    await rowNamed(other, 'shared').locator('.file-icon').click();
+    await expect(rows(other)).toHaveCount(1);
+    writeTree(share, { 'shared/appeared.txt': 'quietly' });
+
+    await page.locator('#file-input').setInputFiles({ name: 'hello.txt', mimeType: 'text/plain', buffer: Buffer.from('hi') });
+    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 1 file(s)');
+    await expect(rows(other)).toHaveCount(2);
+    await expectNames(other, ['.. (Go Up)', 'appeared.txt']);
+    await expect(toasts(other)).toHaveCount(0);
+  });
+
+  test('a lost link shows it, retries after 1 s, 2 s, 3 s and starts again at 1 s once connected', async ({ page, server }) => {
+    const hub = new URL(await server.wsUrl());
+    // The page's live link is pointed at a free port; a relay to the hub opens there later.
+    const relay = net.createServer(client => {
+      const upstream = net.connect(Number(hub.port), hub.hostname);
+      for (const [a, b] of [[client, upstream], [upstream, client]]) {
+        a.pipe(b);
+        a.on('error', () => b.destroy());
+        a.on('close', () => b.destroy());
+      }
+      relay.clients.add(client);
+    });
+    relay.clients = new Set();
+    await new Promise(resolve => relay.listen(0, '127.0.0.1', resolve));
+    const port = relay.address().port;
+    await new Promise(resolve => relay.close(resolve));
+    // The page's own WebSocket is steered to the relay's port, and each attempt is timed in the page.
+    await page.addInitScript(([from, to]) => {
+      const Native = window.WebSocket;
+      window.wsAttempts = [];
+      window.WebSocket = class extends Native {
+        constructor(url, protocols) {
+          window.wsAttempts.push(performance.now());
+          super(String(url).replace(from, to), protocols);
+        }
+      };
+    }, [`ws://${hub.host}`, `ws://127.0.0.1:${port}`]);
+    const attempts = () => page.evaluate(() => window.wsAttempts);
+
+    await openShare(page, server);
+    await expect(statusText(page)).toHaveText('Reconnecting to real-time server…');
+    await expect(dot(page)).not.toHaveClass(/\bconnected\b/);
+    await expect(statusDot(page)).toHaveCSS('background-color', 'rgb(255, 77, 125)');
+    await expect.poll(async () => (await attempts()).length, { timeout: 10_000 }).toBe(3);
+    await new Promise(resolve => relay.listen(port, '127.0.0.1', resolve));
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓', { timeout: 10_000 });
+    await expect(dot(page)).toHaveClass(/\bconnected\b/);
+    const times = await attempts();
+    expect(times).toHaveLength(4);
+    const gaps = times.slice(1).map((at, i) => at - times[i]);
+    gaps.forEach((gap, i) => expect(gap, `wait before attempt ${i + 2}`).toBeGreaterThanOrEqual((i + 1) * 1000 - 20));
+    expect(await page.evaluate(() => wsRetry)).toBe(0);
+
+    const lostAt = await page.evaluate(() => performance.now());
+    for (const client of relay.clients) client.destroy();
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓', { timeout: 10_000 });
+    const later = await attempts();
+    expect(later).toHaveLength(5);
+    expect(later[4] - lostAt).toBeGreaterThanOrEqual(980);
+    expect(await page.evaluate(() => wsRetry)).toBe(0);
+    await new Promise(resolve => { for (const client of relay.clients) client.destroy(); relay.close(resolve); });
+  });
+
+  test('a message that is not a refresh event is ignored', async ({ page, server, share, requests }) => {
+    const wsUrl = await server.wsUrl();
+    let client;
+    await page.routeWebSocket(wsUrl, socket => { client = socket; });
+    await openShare(page, server);
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓');
+    const listings = () => requests.filter(url => url.includes('/api/files')).length;
+    const before = listings();
+    for (const message of ['not json', '{"event": "other"}', 'null', '[]']) client.send(message);
+    writeTree(share, { 'new.txt': 'n' });
+    client.send('{"event": "refresh", "reason": "upload"}');
+    await expect(rows(page)).toHaveCount(1);
+    expect(listings()).toBe(before + 1);
+  });
+});
