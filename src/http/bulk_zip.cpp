@@ -1,8 +1,103 @@
+#include <sys/stat.h>
+
+#include <boost/json/parse.hpp>
+#include <iostream>
+#include <system_error>
+#include <vector>
+
+#include "http/query.hpp"
 #include "http/razorezi_handler.hpp"
+#include "store/human_size.hpp"
+#include "store/safe_path.hpp"
+#include "store/temp_file.hpp"
+#include "store/zip_members.hpp"
 
 namespace razorezi {
 
-// Not built yet: answers like a path outside the route tables.
-void RazoreziHandler::_serve_bulk_download() { send_error_json(404, "Not found"); }
+namespace {
+
+constexpr std::string_view ARCHIVE_NAME = "razorezi_bulk.zip";
+
+// The string elements of a JSON array; anything else holds no paths.
+std::vector<std::string> strings_of(const boost::json::value& value) {
+    std::vector<std::string> paths;
+    if (!value.is_array()) return paths;
+    for (const auto& element : value.get_array()) {
+        if (element.is_string()) paths.emplace_back(element.get_string());
+    }
+    return paths;
+}
+
+std::vector<std::string> paths_from_json_body(const std::string& body) {
+    const boost::json::value data = boost::json::parse(body);  // throws on text that is not JSON
+    if (!data.is_object()) throw std::runtime_error("JSON body is not an object");
+    const auto* paths = data.get_object().if_contains("paths");
+    return paths ? strings_of(*paths) : std::vector<std::string>{};
+}
+
+// The web client's form sends one field holding a JSON array; a form that
+// repeats a plain field sends one path per value.
+std::vector<std::string> paths_from_form_body(const std::string& body) {
+    const QueryFields fields = parse_query(body);
+    const auto first = first_value(fields, "paths");
+    if (!first) return {};
+    boost::system::error_code ec;
+    const boost::json::value data = boost::json::parse(*first, ec);
+    if (!ec && data.is_array()) return strings_of(data);
+    return all_values(fields, "paths");
+}
+
+std::vector<ZipMember> members_for(const std::vector<std::string>& paths) {
+    std::vector<ZipMember> members;
+    const auto share_root = safe_path("");
+    if (!share_root) return members;
+    for (const auto& path : paths) {
+        const auto location = safe_path(path);
+        std::error_code ec;
+        if (!location || !std::filesystem::exists(*location, ec)) continue;
+        collect_zip_members(*location, *share_root, members);
+    }
+    // Names on disk need not be UTF-8; the archive flags its names as UTF-8.
+    for (auto& member : members) member.name = sanitize_utf8(member.name);
+    return members;
+}
+
+}  // namespace
+
+void RazoreziHandler::_serve_bulk_download() {
+    std::vector<std::string> paths = all_values(query_fields(), "paths");
+    if (paths.empty() && ex_.method() == "POST" && ex_.content_length() > 0) {
+        try {
+            const std::string body = ex_.read_body();
+            if (sanitize_utf8(body) != body) throw std::runtime_error("body is not valid UTF-8");
+            const auto type = ex_.header("Content-Type");
+            const bool json = type && type->find("application/json") != std::string_view::npos;
+            paths = json ? paths_from_json_body(body) : paths_from_form_body(body);
+        } catch (const std::exception& error) {
+            std::cout << "  [Razorezi] Bulk DL POST error: " << error.what() << std::endl;
+            paths.clear();
+        }
+    }
+    if (paths.empty()) return send_error_json(400, "No paths provided");
+
+    std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
+    const TempFile archive(".zip");  // if even this fails, the request ends without a reply
+    bool reply_started = false;
+    try {
+        write_zip(archive.fd(), members_for(paths));
+        struct stat info{};
+        if (::fstat(archive.fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        reply_started = true;
+        ex_.write_head(200, {{"Content-Type", "application/zip"},
+                             {"Content-Length", std::to_string(size)},
+                             {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
+        ex_.send_file(archive.fd(), 0, size);
+        std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
+    } catch (const std::exception& error) {
+        std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
+        if (!reply_started) send_error_json(500, "ZIP creation failed");
+    }
+}
 
 }  // namespace razorezi

@@ -1,0 +1,33 @@
+#include "store/temp_file.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace razorezi {
+
+namespace {
+
+std::string temp_folder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+}  // namespace
+
+TempFile::TempFile(std::string_view suffix) : path_(temp_folder() + "/razorezi-XXXXXX" + std::string(suffix)) {
+    // mkstemps creates the file exclusively with mode 0600.
+    fd_.reset(::mkostemps(path_.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+    if (!fd_) throw std::system_error(errno, std::generic_category(), "cannot create a temporary file");
+}
+
+TempFile::~TempFile() {
+    fd_.reset();
+    ::unlink(path_.c_str());
+}
+
+}  // namespace razorezi

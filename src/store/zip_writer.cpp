@@ -1,0 +1,231 @@
+#include "store/zip_writer.hpp"
+
+#include <fcntl.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "store/unique_fd.hpp"
+
+namespace razorezi {
+
+namespace {
+
+constexpr std::size_t READ_BLOCK = 1 << 20;
+constexpr std::size_t PROBE_BYTES = 64 * 1024;
+constexpr std::size_t STDIO_BUFFER = 1 << 20;
+// Stored deflate blocks add 5 bytes per 64 KiB, so a member stays clear of
+// the 32-bit fields only with some room to spare.
+constexpr std::uint64_t ZIP32_MEMBER_LIMIT = 0xFFFFFFFFull - 0xFFFFFFFFull / 256;
+constexpr unsigned long UTF8_NAME_FLAG = 1u << 11;
+constexpr int FAST_LEVEL = 1;
+constexpr int STORED_BLOCKS_LEVEL = 0;
+
+[[noreturn]] void fail_errno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// minizip's file functions over a stdio stream of our descriptor.
+voidpf open_stream(voidpf opaque, const void*, int) { return opaque; }
+uLong read_stream(voidpf, voidpf stream, void* buf, uLong size) {
+    return std::fread(buf, 1, size, static_cast<FILE*>(stream));
+}
+uLong write_stream(voidpf, voidpf stream, const void* buf, uLong size) {
+    return std::fwrite(buf, 1, size, static_cast<FILE*>(stream));
+}
+ZPOS64_T tell_stream(voidpf, voidpf stream) { return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream))); }
+long seek_stream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+int close_stream(voidpf, voidpf) { return 0; }
+int error_stream(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+
+bool is_ascii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Already-compressed content (phone photos and videos, archives) gains
+// nothing from deflate: try the first block at the fast level.
+int level_for(const char* data, std::size_t size) {
+    if (size == 0) return FAST_LEVEL;
+    const std::size_t probe = std::min(size, PROBE_BYTES);
+    uLongf packed = compressBound(probe);
+    std::vector<Bytef> out(packed);
+    if (compress2(out.data(), &packed, reinterpret_cast<const Bytef*>(data), probe, FAST_LEVEL) != Z_OK)
+        return FAST_LEVEL;
+    return packed * 10 > probe * 9 ? STORED_BLOCKS_LEVEL : FAST_LEVEL;
+}
+
+class FdSource final : public MemberSource {
+public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    std::size_t read(char* dest, std::size_t size) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, dest, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) fail_errno("read");
+        }
+    }
+
+private:
+    int fd_;
+};
+
+void put_le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t get_le(const unsigned char* data, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | data[i];
+    return value;
+}
+
+void pread_all(int fd, unsigned char* dest, std::size_t size, off_t at) {
+    if (::pread(fd, dest, size, at) != static_cast<ssize_t>(size)) fail_errno("cannot read the archive's end");
+}
+
+// minizip writes the ZIP64 end records only for offsets past 4 GiB, not for
+// member counts of 65,535 and more. Readers that trust the 16-bit count
+// then lose members, so the end of such an archive is rewritten with them.
+void add_zip64_end_records(int fd, std::uint64_t member_count) {
+    constexpr std::size_t EOCD_SIZE = 22;
+    constexpr std::size_t LOCATOR_SIZE = 20;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < static_cast<off_t>(EOCD_SIZE + LOCATOR_SIZE)) throw std::runtime_error("archive too short");
+    unsigned char tail[EOCD_SIZE + LOCATOR_SIZE];
+    pread_all(fd, tail, sizeof tail, end - static_cast<off_t>(sizeof tail));
+    if (get_le(tail, 4) == 0x07064b50) return;  // the locator is already there
+    const unsigned char* eocd = tail + LOCATOR_SIZE;
+    if (get_le(eocd, 4) != 0x06054b50) throw std::runtime_error("archive end record not found");
+    const std::uint64_t directory_size = get_le(eocd + 12, 4);
+    const std::uint64_t directory_offset = get_le(eocd + 16, 4);
+    const std::uint64_t record_offset = static_cast<std::uint64_t>(end) - EOCD_SIZE;
+
+    std::string records;
+    put_le(records, 0x06064b50, 4);  // ZIP64 end of central directory record
+    put_le(records, 44, 8);
+    put_le(records, 45, 2);
+    put_le(records, 45, 2);
+    put_le(records, 0, 4);
+    put_le(records, 0, 4);
+    put_le(records, member_count, 8);
+    put_le(records, member_count, 8);
+    put_le(records, directory_size, 8);
+    put_le(records, directory_offset, 8);
+    put_le(records, 0x07064b50, 4);  // its locator
+    put_le(records, 0, 4);
+    put_le(records, record_offset, 8);
+    put_le(records, 1, 4);
+    records.append(reinterpret_cast<const char*>(eocd), 8);  // signature and disk numbers
+    put_le(records, 0xFFFF, 2);
+    put_le(records, 0xFFFF, 2);
+    records.append(reinterpret_cast<const char*>(eocd) + 12, EOCD_SIZE - 12);
+    if (::pwrite(fd, records.data(), records.size(), static_cast<off_t>(record_offset)) !=
+        static_cast<ssize_t>(records.size()))
+        fail_errno("cannot write the archive's end");
+}
+
+}  // namespace
+
+std::uint32_t dos_date_time(std::time_t mtime) {
+    std::tm local{};
+    if (localtime_r(&mtime, &local) == nullptr) local = std::tm{};
+    const int year = local.tm_year + 1900;
+    if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+    if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    return (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
+           (static_cast<std::uint32_t>(local.tm_mday) << 16) | (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(local.tm_min) << 5) | static_cast<std::uint32_t>(std::min(local.tm_sec, 59) / 2);
+}
+
+struct ZipWriter::Impl {
+    struct FileCloser {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<FILE, FileCloser> stream;
+    std::vector<char> stream_buffer = std::vector<char>(STDIO_BUFFER);
+    std::vector<char> block = std::vector<char>(READ_BLOCK);
+    zipFile zip = nullptr;
+
+    ~Impl() {
+        if (zip != nullptr) zipClose(zip, nullptr);  // abandoned on a failure path: its content does not matter
+    }
+};
+
+ZipWriter::ZipWriter(int fd) : impl_(std::make_unique<Impl>()) {
+    const int own = ::dup(fd);
+    if (own < 0) fail_errno("dup");
+    impl_->stream.reset(::fdopen(own, "w+b"));
+    if (!impl_->stream) {
+        ::close(own);
+        fail_errno("fdopen");
+    }
+    std::setvbuf(impl_->stream.get(), impl_->stream_buffer.data(), _IOFBF, impl_->stream_buffer.size());
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = open_stream;
+    functions.zread_file = read_stream;
+    functions.zwrite_file = write_stream;
+    functions.ztell64_file = tell_stream;
+    functions.zseek64_file = seek_stream;
+    functions.zclose_file = close_stream;
+    functions.zerror_file = error_stream;
+    functions.opaque = impl_->stream.get();
+    impl_->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (impl_->zip == nullptr) throw std::runtime_error("cannot start the archive");
+}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSource& source) {
+    const std::size_t index = members_++;
+    char* block = impl_->block.data();
+    std::size_t filled = source.read(block, impl_->block.size());
+    const bool zip64 = info.force_zip64 || info.expected_size >= ZIP32_MEMBER_LIMIT;
+
+    zip_fileinfo file_info{};
+    file_info.dosDate = dos_date_time(info.mtime);
+    const unsigned long flags = is_ascii(name) ? 0 : UTF8_NAME_FLAG;
+    if (zipOpenNewFileInZip4_64(impl_->zip, name.c_str(), &file_info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                level_for(block, filled), 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                0, 0, flags, zip64 ? 1 : 0) != ZIP_OK)
+        throw std::runtime_error("cannot add " + name + " to the archive");
+
+    std::uint64_t packed = 0;
+    while (filled > 0) {
+        packed += filled;
+        if (!zip64 && packed >= ZIP32_MEMBER_LIMIT) throw Zip64Needed(index);
+        if (zipWriteInFileInZip(impl_->zip, block, static_cast<unsigned>(filled)) != ZIP_OK)
+            throw std::runtime_error("cannot write " + name + " into the archive");
+        filled = source.read(block, impl_->block.size());
+    }
+    if (zipCloseFileInZip(impl_->zip) != ZIP_OK) throw std::runtime_error("cannot finish " + name + " in the archive");
+}
+
+void ZipWriter::add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) fail_errno("cannot open " + path.string());
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) fail_errno("cannot stat " + path.string());
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    FdSource source(fd.get());
+    add(name, MemberInfo{info.st_mtime, static_cast<std::uint64_t>(info.st_size), force_zip64}, source);
+}
+
+void ZipWriter::finish() {
+    zipFile zip = std::exchange(impl_->zip, nullptr);
+    if (zipClose(zip, nullptr) != ZIP_OK) throw std::runtime_error("cannot finish the archive");
+    if (std::fflush(impl_->stream.get()) != 0) fail_errno("cannot write the archive");
+    if (members_ >= 0xFFFF) add_zip64_end_records(fileno(impl_->stream.get()), members_);
+}
+
+}  // namespace razorezi

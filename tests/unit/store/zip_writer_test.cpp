@@ -1,0 +1,93 @@
+#include "store/zip_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "store/temp_file.hpp"
+
+namespace razorezi {
+namespace {
+
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+}
+
+TEST(DosDateTime, EncodesLocalTimeAndClampsToTheFormatsRange) {
+    // 2024-02-29 13:45:58: date (44 << 9 | 2 << 5 | 29), time (13 << 11 | 45 << 5 | 29).
+    EXPECT_EQ(dos_date_time(local_time(2024, 2, 29, 13, 45, 58)), (((44u << 9) | (2u << 5) | 29u) << 16) | (13u << 11) | (45u << 5) | 29u);
+    const std::uint32_t first_day_1980 = ((1u << 5) | 1u) << 16;
+    EXPECT_EQ(dos_date_time(local_time(1980, 1, 1, 0, 0, 0)), first_day_1980);
+    EXPECT_EQ(dos_date_time(local_time(1979, 12, 31, 23, 59, 59)), first_day_1980);
+    EXPECT_EQ(dos_date_time(0), first_day_1980);
+    EXPECT_EQ(dos_date_time(-86400 * 365 * 30), first_day_1980);
+    EXPECT_EQ(dos_date_time(local_time(2150, 6, 1, 12, 0, 0)), (((127u << 9) | (12u << 5) | 31u) << 16) | (23u << 11) | (59u << 5) | 29u);
+}
+
+// Endless zeros up to a length, as a file that keeps growing while packed would give.
+class ZeroSource final : public MemberSource {
+public:
+    explicit ZeroSource(std::uint64_t length) : left_(length) {}
+    std::size_t read(char* dest, std::size_t size) override {
+        const std::size_t step = left_ < size ? static_cast<std::size_t>(left_) : size;
+        std::memset(dest, 0, step);
+        left_ -= step;
+        return step;
+    }
+
+private:
+    std::uint64_t left_;
+};
+
+constexpr std::uint64_t OVER_4_GIB = (std::uint64_t{1} << 32) + 12345;
+
+TEST(ZipWriter, AMemberThatGrowsPast4GiBWithoutZip64AsksForIt) {
+    TempFile file(".zip");
+    ZipWriter writer(file.fd());
+    ZeroSource small(10);
+    writer.add("first.txt", {0, 10, false}, small);
+    ZeroSource grown(OVER_4_GIB);
+    try {
+        writer.add("grown.bin", {0, 10, false}, grown);
+        FAIL() << "a member past 4 GiB was packed without ZIP64";
+    } catch (const Zip64Needed& needed) {
+        EXPECT_EQ(needed.index, 1u);
+    }
+}
+
+TEST(ZipWriter, MoreThan65535MembersGetTheZip64EndRecords) {
+    TempFile file(".zip");
+    constexpr std::uint64_t count = 65'537;
+    {
+        ZipWriter writer(file.fd());
+        for (std::uint64_t i = 0; i < count; ++i) {
+            ZeroSource one(1);
+            writer.add("same.txt", {0, 1, false}, one);
+        }
+        writer.finish();
+    }
+    unzFile zip = unzOpen64(file.path().c_str());
+    ASSERT_NE(zip, nullptr);
+    unz_global_info64 global{};
+    ASSERT_EQ(unzGetGlobalInfo64(zip, &global), UNZ_OK);
+    EXPECT_EQ(global.number_entry, count);
+    unzClose(zip);
+    // Info-ZIP's own test of every member and of the end records.
+    const std::string command = "unzip -tqq " + file.path() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace razorezi
