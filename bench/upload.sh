@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Upload and notification benchmarks, in one run:
+#   - a 2 GiB file in one multipart request over loopback, against writing the
+#     same bytes with `cat > file`: throughput ratio, server CPU seconds per GiB;
+#   - 1,000 WebSocket clients connected, one upload: worst delay from the
+#     upload's reply to the refresh event at any client;
+#   - razorezi's peak RSS.
+# Runs inside a loopback-only network namespace and stops by itself.
+#   bench/upload.sh [path/to/razorezi]     (default: build-bench/razorezi)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-${RAZOREZI_BIN:-$root/build-bench/razorezi}}
+[ -x "$bin" ] || {
+  echo "no razorezi binary at $bin; build one without sanitizers:" >&2
+  echo "  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOREZI_SANITIZE=OFF -DRAZOREZI_TESTS=OFF && ninja -C build-bench" >&2
+  exit 2
+}
+export RAZOREZI_BIN=$(realpath "$bin")
+exec timeout 900 "$root/scripts/netns" /usr/bin/python3 "$root/bench/upload_bench.py"

@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""Upload and WebSocket fan-out benchmarks of razorezi.
+
+Started by bench/upload.sh inside a loopback-only network namespace. The
+anchor (`cat > file` of the same bytes) is measured in the same run, rounds
+alternate, and the best round of each side is compared. Every step has a time
+limit and the run cleans up after itself.
+"""
+import asyncio
+import ipaddress
+import json
+import os
+import queue
+import resource
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+import websockets
+
+GIB = 1 << 30
+UPLOAD_SIZE = 2 * GIB
+UPLOAD_ROUNDS = 2
+WS_CLIENTS = 1000
+WS_ROUNDS = 3
+BOUNDARY = "----RazoreziBenchBoundary9f3b2c71d04e"
+RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def require_loopback(url):
+    host = urllib.parse.urlsplit(url).hostname or ""
+    if not ipaddress.ip_address(host).is_loopback:
+        sys.exit(f"refusing to benchmark a non-loopback address: {url}")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Razorezi:
+    """The server in console mode, sharing `share`."""
+
+    def __init__(self, binary, share):
+        env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
+        for key in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(key, None)
+        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=env)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._pump, daemon=True).start()
+        self.proc.stdin.write(f"{share}\n\n".encode())
+        self.proc.stdin.flush()
+        url = self._wait_for_url()
+        require_loopback(url)
+        parsed = urllib.parse.urlsplit(url)
+        self.host, self.port = parsed.hostname, parsed.port
+
+    def _pump(self):
+        for raw in iter(self.proc.stdout.readline, b""):
+            self.lines.put(raw.decode("utf-8", "replace"))
+
+    def _wait_for_url(self, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                line = self.lines.get(timeout=0.2)
+            except queue.Empty:
+                if self.proc.poll() is not None:
+                    break
+                continue
+            if RUNNING_PREFIX in line:
+                return line.split(RUNNING_PREFIX, 1)[1].strip()
+        self.stop()
+        sys.exit("razorezi did not start")
+
+    def request(self, method, target, body=b""):
+        with socket.create_connection((self.host, self.port), timeout=60) as sock:
+            sock.sendall(f"{method} {target} HTTP/1.1\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
+            return read_reply(sock)
+
+    def ws_url(self):
+        port = json.loads(self.request("GET", "/api/meta")[1])["WS Port"]
+        url = f"ws://{self.host}:{port}"
+        require_loopback(url)
+        return url
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def read_reply(sock):
+    data = b""
+    while chunk := sock.recv(65536):
+        data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    return int(head.split(b" ", 2)[1]), body
+
+
+def multipart_upload(server, path, name):
+    """Streams `path` from disk as one file part (sendfile); returns the reply."""
+    head = (f"--{BOUNDARY}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"{name}\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n").encode()
+    tail = f"\r\n--{BOUNDARY}--\r\n".encode()
+    length = len(head) + os.path.getsize(path) + len(tail)
+    request = (f"POST /upload HTTP/1.1\r\nHost: {server.host}\r\n"
+               f"Content-Type: multipart/form-data; boundary={BOUNDARY}\r\nContent-Length: {length}\r\n\r\n")
+    with socket.create_connection((server.host, server.port), timeout=300) as sock, open(path, "rb") as source:
+        sock.sendall(request.encode() + head)
+        sock.sendfile(source)
+        sock.sendall(tail)
+        status, body = read_reply(sock)
+    if status != 200:
+        sys.exit(f"upload failed: {status} {body[:200]!r}")
+    return json.loads(body)["saved"]
+
+
+def make_source(work):
+    path = os.path.join(work, "source.bin")
+    block = os.urandom(1 << 20)
+    with open(path, "wb") as out:
+        for _ in range(UPLOAD_SIZE // len(block)):
+            out.write(block)
+    return path
+
+
+def drop(path):
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    elif os.path.exists(path):
+        os.remove(path)
+
+
+def timed_cat(source, target):
+    start = time.perf_counter()
+    subprocess.run(["sh", "-c", 'cat "$1" > "$2"', "cat", source, target], check=True, timeout=300)
+    return time.perf_counter() - start
+
+
+def bench_upload(binary, work):
+    source = make_source(work)
+    share = os.path.join(work, "share")
+    os.makedirs(share)
+    server = Razorezi(binary, share)
+    cat_times, upload_times, cpu = [], [], []
+    try:
+        for round_number in range(UPLOAD_ROUNDS):
+            target = os.path.join(work, "cat-copy.bin")
+            cat_times.append(timed_cat(source, target))
+            drop(target)
+            before = cpu_seconds(server.proc.pid)
+            start = time.perf_counter()
+            [entry] = multipart_upload(server, source, f"round{round_number}.bin")
+            upload_times.append(time.perf_counter() - start)
+            cpu.append(cpu_seconds(server.proc.pid) - before)
+            stored = os.path.join(share, entry)
+            if os.path.getsize(stored) != UPLOAD_SIZE:
+                sys.exit(f"stored size {os.path.getsize(stored)} != {UPLOAD_SIZE}")
+            drop(stored)
+        rss = peak_rss_kib(server.proc.pid)
+    finally:
+        server.stop()
+    gib = UPLOAD_SIZE / GIB
+    best_cat, best_upload = min(cat_times), min(upload_times)
+    print(f"upload {gib:.0f} GiB, one multipart request, {UPLOAD_ROUNDS} rounds (best):")
+    print(f"  cat > file : {gib / best_cat:7.2f} GiB/s  ({', '.join(f'{t:.2f}s' for t in cat_times)})")
+    print(f"  razorezi   : {gib / best_upload:7.2f} GiB/s  ({', '.join(f'{t:.2f}s' for t in upload_times)})")
+    print(f"  ratio razorezi / cat = {best_cat / best_upload:.2f}   (bar >= 0.7)")
+    print(f"  razorezi CPU seconds per GiB: {min(cpu) / gib:.2f}")
+    print(f"  razorezi peak RSS: {rss / 1024:.1f} MiB   (bar < 64 MiB)")
+
+
+async def fan_out_round(server, clients, work, round_number):
+    arrivals = [None] * len(clients)
+
+    async def listen(index, client):
+        message = await asyncio.wait_for(client.recv(), 30)
+        arrivals[index] = (time.perf_counter(), message)
+
+    listeners = [asyncio.create_task(listen(i, c)) for i, c in enumerate(clients)]
+    await asyncio.sleep(0.2)
+    source = os.path.join(work, "small.txt")
+    with open(source, "wb") as out:
+        out.write(b"fan-out")
+    sent = time.perf_counter()
+    await asyncio.get_running_loop().run_in_executor(None, multipart_upload, server, source, f"ws{round_number}.txt")
+    replied = time.perf_counter()
+    await asyncio.gather(*listeners)
+    expected = '{"event": "refresh", "reason": "upload"}'
+    wrong = sum(1 for _, message in arrivals if message != expected)
+    if wrong:
+        sys.exit(f"{wrong} clients got a wrong message")
+    worst = max(at for at, _ in arrivals)
+    return (worst - replied) * 1000, (worst - sent) * 1000
+
+
+async def bench_fan_out_async(server, work):
+    url = server.ws_url()
+    gate = asyncio.Semaphore(100)
+
+    async def open_one():
+        async with gate:
+            return await websockets.connect(url, ping_interval=None, close_timeout=1, open_timeout=60)
+
+    clients = await asyncio.gather(*(open_one() for _ in range(WS_CLIENTS)))
+    try:
+        results = [await fan_out_round(server, clients, work, r) for r in range(WS_ROUNDS)]
+    finally:
+        await asyncio.gather(*(client.close() for client in clients), return_exceptions=True)
+    return results
+
+
+def bench_fan_out(binary, work):
+    share = os.path.join(work, "ws-share")
+    os.makedirs(share)
+    server = Razorezi(binary, share)
+    try:
+        results = asyncio.run(bench_fan_out_async(server, work))
+        rss = peak_rss_kib(server.proc.pid)
+    finally:
+        server.stop()
+    print(f"WebSocket fan-out: {WS_CLIENTS} clients, one upload per round, {WS_ROUNDS} rounds:")
+    for number, (after_reply, after_send) in enumerate(results, 1):
+        print(f"  round {number}: last client got the event {after_reply:7.1f} ms after the upload's reply "
+              f"({after_send:.1f} ms after the request began)")
+    worst = max(after_reply for after_reply, _ in results)
+    print(f"  worst latency after the reply: {max(worst, 0.0):.1f} ms   (bar <= 200 ms)")
+    print(f"  razorezi peak RSS: {rss / 1024:.1f} MiB")
+
+
+def main():
+    binary = os.environ.get("RAZOREZI_BIN", "")
+    if not os.access(binary, os.X_OK):
+        sys.exit("RAZOREZI_BIN does not name an executable")
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    wanted = 4 * WS_CLIENTS + 256
+    if hard != resource.RLIM_INFINITY and hard < wanted:
+        sys.exit(f"the descriptor limit {hard} is below {wanted}: raise it (ulimit -Hn)")
+    resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))  # inherited by razorezi
+    work = tempfile.mkdtemp(prefix="razorezi-upload-bench-")
+    try:
+        free = shutil.disk_usage(work).free
+        if free < 3 * UPLOAD_SIZE:
+            sys.exit(f"needs {3 * UPLOAD_SIZE / GIB:.0f} GiB free under {work}")
+        bench_fan_out(binary, work)
+        bench_upload(binary, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
