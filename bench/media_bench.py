@@ -1,0 +1,237 @@
+"""Bulk ZIP and thumbnail benchmarks against public tools, in one run.
+
+- Bulk ZIP: about 1 GiB of mixed media (random bytes, as phone photos and
+  videos look to deflate) and text, fetched as /dl-bulk of the folder, against
+  `zip -r -q` of the same folder. Bars: time ratio <= 0.5, peak RSS < 64 MiB.
+- Thumbnails: 100 noisy 4000 x 3000 JPEGs fetched from /thumb/ by two
+  concurrent clients, against `vipsthumbnail` on the same files in one process
+  and ImageMagick `convert -thumbnail` run file by file (on a quarter of the
+  files, scaled up, to bound the run). Bars: <= 1.5 x
+  vipsthumbnail, >= 3 x faster than convert.
+
+Run through bench/media.sh, which puts it in a loopback-only namespace.
+"""
+import ipaddress
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+from PIL import Image
+
+BIN = os.environ["RAZOREZI_BIN"]
+RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
+MiB = 1 << 20
+
+
+class Server:
+    def __init__(self, share):
+        env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(key, None)
+        self.proc = subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=env)
+        self.proc.stdin.write(f"{share}\n\n".encode())
+        self.proc.stdin.flush()
+        deadline = time.time() + 30
+        url = None
+        while time.time() < deadline and url is None:
+            line = self.proc.stdout.readline().decode("utf-8", "replace")
+            if not line:
+                break
+            if RUNNING_PREFIX in line:
+                url = line.split(RUNNING_PREFIX, 1)[1].strip()
+        if url is None:
+            self.stop()
+            sys.exit("razorezi did not start")
+        parsed = urllib.parse.urlsplit(url)
+        if not ipaddress.ip_address(parsed.hostname).is_loopback:
+            self.stop()
+            sys.exit(f"refusing to benchmark a non-loopback address: {url}")
+        self.host, self.port = parsed.hostname, parsed.port
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for _ in iter(self.proc.stdout.readline, b""):
+            pass
+
+    def get(self, target):
+        """Fetches target; returns (status, body length), reading everything."""
+        with socket.create_connection((self.host, self.port), timeout=600) as sock:
+            sock.sendall(f"GET {target} HTTP/1.0\r\n\r\n".encode())
+            first = b""
+            total = 0
+            while True:
+                chunk = sock.recv(1 << 20)
+                if not chunk:
+                    break
+                if len(first) < 64:
+                    first += chunk[:64]
+                total += len(chunk)
+        return int(first.split(b" ", 2)[1]), total
+
+    def peak_rss_mib(self):
+        with open(f"/proc/{self.proc.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return float("nan")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(2)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def timed(action):
+    start = time.perf_counter()
+    result = action()
+    return time.perf_counter() - start, result
+
+
+def make_mixed_folder(folder):
+    """~1 GiB: big and small random files (media) and text that compresses about 3:1."""
+    rng = random.Random(7)
+    folder.mkdir()
+    (folder / "videos").mkdir()
+    (folder / "photos").mkdir()
+    (folder / "docs").mkdir()
+    for i in range(5):
+        (folder / "videos" / f"clip{i}.mp4").write_bytes(os.urandom(120 * MiB))
+    for i in range(200):
+        (folder / "photos" / f"IMG_{i:04d}.jpg").write_bytes(os.urandom(rng.randint(1 * MiB, 2 * MiB)))
+    words = [''.join(rng.choices("abcdefghijklmnopqrstuvwxyz", k=rng.randint(2, 10))) for _ in range(5000)]
+    corpus = "\n".join(" ".join(rng.choices(words, k=12)) for _ in range(140_000)).encode()
+    for i in range(50):
+        offset = rng.randrange(len(corpus))
+        (folder / "docs" / f"notes{i}.txt").write_bytes((corpus[offset:] + corpus[:offset])[:4 * MiB])
+    return sum(p.stat().st_size for p in folder.rglob("*") if p.is_file())
+
+
+def bench_zip(work):
+    share = work / "share"
+    share.mkdir()
+    size = make_mixed_folder(share / "mixed")
+    print(f"bulk ZIP: {size / MiB:.0f} MiB in {sum(1 for p in share.rglob('*') if p.is_file())} files")
+    server = Server(share)
+    try:
+        rounds = []
+        for _ in range(2):
+            out = work / "anchor.zip"
+            anchor, _ = timed(lambda: subprocess.run(["zip", "-r", "-q", str(out), "mixed"], cwd=share, check=True))
+            zip_size = out.stat().st_size
+            out.unlink()
+            ours, (status, length) = timed(lambda: server.get("/dl-bulk?paths=mixed"))
+            assert status == 200, status
+            rounds.append((ours, anchor))
+            print(f"  round: razorezi {ours:6.2f} s ({length / MiB:.0f} MiB archive)   "
+                  f"zip -r -q {anchor:6.2f} s ({zip_size / MiB:.0f} MiB archive)")
+        ours = min(r[0] for r in rounds)
+        anchor = min(r[1] for r in rounds)
+        print(f"  best: razorezi {ours:.2f} s, zip {anchor:.2f} s, ratio {ours / anchor:.3f} (bar <= 0.5)")
+        print(f"  razorezi peak RSS {server.peak_rss_mib():.1f} MiB (bar < 64)")
+    finally:
+        server.stop()
+    shutil.rmtree(share)
+
+
+def make_photos(folder, count=100, unique=10):
+    """Noisy 4000 x 3000 JPEGs: gradients, shapes and sensor-like noise."""
+    folder.mkdir()
+    rng = random.Random(11)
+    names = []
+    for i in range(unique):
+        base = Image.linear_gradient("L").resize((4000, 3000))
+        channels = []
+        for _ in range(3):
+            noise = Image.effect_noise((4000, 3000), rng.uniform(18, 30))
+            channels.append(Image.blend(base.rotate(rng.choice((0, 90, 180, 270))).resize((4000, 3000)), noise, 0.5))
+        photo = Image.merge("RGB", channels)
+        photo.save(folder / f"base{i}.jpg", quality=90)
+    for i in range(count):
+        name = f"DSC_{i:04d}.jpg"
+        shutil.copyfile(folder / f"base{i % unique}.jpg", folder / name)
+        names.append(name)
+    for i in range(unique):
+        (folder / f"base{i}.jpg").unlink()
+    return names
+
+
+def bench_thumbnails(work):
+    share = work / "share"
+    share.mkdir()
+    names = make_photos(share / "photos")
+    mean = sum((share / "photos" / n).stat().st_size for n in names) / len(names)
+    print(f"thumbnails: {len(names)} photos of 4000 x 3000, {mean / MiB:.1f} MiB each on average")
+    paths = [str(share / "photos" / n) for n in names]
+
+    out = work / "vips_out"
+    out.mkdir()
+    vips_time, _ = timed(lambda: subprocess.run(
+        ["vipsthumbnail", "--size=200x200", "--smartcrop=centre", "-o", f"{out}/%s.jpg[Q=80]", *paths], check=True))
+
+    magick_out = work / "magick_out"
+    magick_out.mkdir()
+
+    # convert takes seconds per photo: a quarter of the files, scaled up, keeps the run short.
+    convert_sample = paths[:len(paths) // 4]
+
+    def run_convert():
+        for path in convert_sample:
+            subprocess.run(["/usr/bin/convert", path, "-thumbnail", "200x200^", "-gravity", "center",
+                            "-extent", "200x200", "-quality", "80", str(magick_out / os.path.basename(path))],
+                           check=True)
+    convert_time, _ = timed(run_convert)
+    convert_time *= len(paths) / len(convert_sample)
+
+    server = Server(share)
+    try:
+        failures = []
+
+        def client(part):
+            for name in part:
+                status, _ = server.get("/thumb/" + urllib.parse.quote("photos/" + name, safe=""))
+                if status != 200:
+                    failures.append((name, status))
+
+        def run_clients():
+            threads = [threading.Thread(target=client, args=(names[i::2],)) for i in range(2)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        ours, _ = timed(run_clients)
+        assert not failures, failures
+        print(f"  razorezi (HTTP, 2 clients) {ours:6.2f} s   vipsthumbnail {vips_time:6.2f} s   "
+              f"convert -thumbnail {convert_time:6.2f} s (from {len(convert_sample)} files, scaled)")
+        print(f"  ratio to vipsthumbnail {ours / vips_time:.2f} (bar <= 1.5); "
+              f"convert / razorezi {convert_time / ours:.1f} x (bar >= 3)")
+        print(f"  razorezi peak RSS {server.peak_rss_mib():.1f} MiB")
+    finally:
+        server.stop()
+
+
+def main():
+    from pathlib import Path
+    with tempfile.TemporaryDirectory(prefix="razorezi-media-bench-") as temp:
+        work = Path(temp)
+        os.environ["TMPDIR"] = temp  # razorezi's temporary archives land here too
+        which = sys.argv[1:] or ["zip", "thumbnails"]
+        if "zip" in which:
+            bench_zip(work)
+        if "thumbnails" in which:
+            bench_thumbnails(work)
+
+
+if __name__ == "__main__":
+    main()
