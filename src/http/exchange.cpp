@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::size_t HEADER_LIMIT = 64 * 1024;
 constexpr std::size_t SENDFILE_CHUNK = 1 << 30;
+// Beast sizes each socket read by the buffer's free capacity, which after a
+// small request head is only 512 bytes; bodies are read in larger steps.
+constexpr std::size_t BODY_READ_CAPACITY = 64 * 1024;
 
 std::string html_escape(std::string_view text) {
     std::string out;
@@ -116,6 +119,7 @@ std::uint64_t Exchange::content_length() const {
 }
 
 std::size_t Exchange::read_body_some(char* dest, std::size_t size) {
+    if (buffer_.capacity() < BODY_READ_CAPACITY) buffer_.reserve(BODY_READ_CAPACITY);
     while (!body_done_ && !parser_.is_done()) {
         auto& body = parser_.get().body();
         body.data = dest;
