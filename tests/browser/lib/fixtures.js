@@ -39,6 +39,16 @@ const test = base.test.extend({
   sockets: async ({}, use) => { await use([]); },
 
   context: async ({ context, requests, sockets }, use) => {
+    // Every toast a page raises is logged, so that a check cannot miss one
+    // that expired (three seconds) while a slow machine was busy.
+    await context.addInitScript(() => {
+      window.toastLog = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        new MutationObserver(records => {
+          for (const record of records) for (const node of record.addedNodes) window.toastLog.push(node.textContent);
+        }).observe(document.getElementById('toast-container'), { childList: true });
+      });
+    });
     await context.route(url => !isLoopbackOrInline(url.href), route => route.abort());
     context.on('request', request => requests.push(request.url()));
     context.on('page', page => page.on('websocket', socket => sockets.push(socket.url())));

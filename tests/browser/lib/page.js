@@ -56,4 +56,9 @@ async function expectNames(page, names) {
 
 function toasts(page) { return page.locator('#toast-container .toast'); }
 
-module.exports = { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts };
+// Waits until the latest toast the page raised reads exactly `text`.
+async function expectToast(page, text) {
+  await expect.poll(() => page.evaluate(() => window.toastLog.at(-1))).toBe(text);
+}
+
+module.exports = { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts, expectToast };

@@ -20,7 +20,20 @@ class Razorezi {
     this.pin = TEST_PIN;
   }
 
-  static start(share, { timeoutMs = 30_000 } = {}) {
+  // Parallel workers share one namespace, so two servers may pick the same
+  // free port at once and one of them fails to bind it: that one starts again.
+  static async start(share, options = {}) {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await Razorezi.startOnce(share, options);
+      } catch (error) {
+        if (attempt >= 5 || !/Address already in use/.test(error.message)) throw error;
+        await new Promise(resolve => setTimeout(resolve, 100 + Math.random() * 400));
+      }
+    }
+  }
+
+  static startOnce(share, { timeoutMs = 30_000 } = {}) {
     const bin = process.env.RAZOREZI_BIN;
     if (!bin) throw new Error('RAZOREZI_BIN is not set');
     if (process.env.RAZOREZI_IN_NETNS !== '1') throw new Error('run the browser suite through scripts/netns');

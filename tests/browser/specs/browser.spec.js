@@ -2,7 +2,7 @@
 // previews, and names that would break a page built from script text.
 const fs = require('node:fs');
 const { test, expect } = require('../lib/fixtures');
-const { openShare, writeTree, rows, rowNamed, expectNames, toasts } = require('../lib/page');
+const { openShare, writeTree, rows, rowNamed, expectNames, expectToast } = require('../lib/page');
 const { makePng } = require('../lib/png');
 
 const trail = page => page.locator('#breadcrumbs .bc-item');
@@ -166,7 +166,7 @@ test('the selection is a set of paths that outlives navigation, with the master 
   await expect(page.locator('#file-list .file-item.selected')).toHaveCount(3);
 
   await rowNamed(page, 'sub').locator('.file-icon').click();
-  await expect(rows(page)).toHaveCount(3);
+  await expectNames(page, ['.. (Go Up)', 'four.txt', 'three.txt']);
   expect(await masterState()).toEqual([false, false]);
   await rowNamed(page, 'three.txt').locator('.selection-checkbox').click();
   await expect(count).toHaveText('4 items selected');
@@ -178,6 +178,7 @@ test('the selection is a set of paths that outlives navigation, with the master 
   await expect(page.locator('#file-list .file-item.selected')).toHaveCount(0);
 
   await rows(page).first().click();
+  await expectNames(page, ['sub', 'one.txt', 'two.txt']);
   await expect(page.locator('#file-list .file-item.selected')).toHaveCount(3);
   expect(await masterState()).toEqual([true, false]);
   await rowNamed(page, 'two.txt').locator('.selection-checkbox').click();
@@ -264,7 +265,7 @@ test('a hostile name shows literally everywhere and every control of its row wor
   await page.keyboard.press('Escape');
 
   await row.locator('.file-btn.copy').click();
-  await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+  await expectToast(page, 'ℹ️ 🔗 Link copied!');
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`${server.url}/dl/${encodeURIComponent(name)}`);
 
   const download = page.waitForEvent('download');

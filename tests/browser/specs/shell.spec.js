@@ -1,7 +1,7 @@
 // The page frame: theme and its storage, layout, head resources, toasts,
 // the About modal, the install offer, the bottom bar and the page's origin.
 const { test, expect, isLoopbackOrInline } = require('../lib/fixtures');
-const { openShare, writeTree, rows, toasts } = require('../lib/page');
+const { openShare, writeTree, rows, toasts, expectToast } = require('../lib/page');
 
 const bodyColour = page => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 const stored = (page, key) => page.evaluate(k => localStorage.getItem(k), key);
@@ -75,11 +75,17 @@ test('the head and the header point at the server\'s own resources, and each loa
 
 test('toasts stack oldest first, carry their type\'s pictograph and go after three seconds', async ({ page, server }) => {
   await openShare(page, server);
-  await page.evaluate(() => { toast('saved', 'success'); toast('plain'); toast('odd', 'mystery'); toast('<b>x</b>', 'error'); });
-  await expect(toasts(page)).toHaveText(['✅ saved', 'ℹ️ plain', ' odd', '❌ <b>x</b>']);
-  expect(await toasts(page).allTextContents()).toEqual(['✅ saved', 'ℹ️ plain', ' odd', '❌ <b>x</b>']);
-  const boxes = await Promise.all([0, 1].map(i => toasts(page).nth(i).boundingBox()));
-  expect(boxes[0].y).toBeLessThan(boxes[1].y);
+  // Read in the same task that raised them, so a slow machine cannot let them expire first.
+  const shown = await page.evaluate(() => {
+    toast('saved', 'success'); toast('plain'); toast('odd', 'mystery'); toast('<b>x</b>', 'error');
+    const boxes = [...document.querySelectorAll('#toast-container > .toast')];
+    return { texts: boxes.map(box => box.textContent), tops: boxes.map(box => box.getBoundingClientRect().top),
+             markup: boxes.some(box => box.querySelector('b')) };
+  });
+  expect(shown.texts).toEqual(['✅ saved', 'ℹ️ plain', ' odd', '❌ <b>x</b>']);
+  expect(shown.markup).toBe(false);
+  expect(shown.tops).toEqual([...shown.tops].sort((a, b) => a - b));
+  expect(new Set(shown.tops).size).toBe(4);
   await expect(toasts(page)).toHaveCount(0, { timeout: 6_000 });
 });
 
@@ -159,7 +165,7 @@ test('bottom bar: Refresh reloads the listing, Set PIN explains itself, Top scro
   await page.click('#bar-refresh');
   await expect(rows(page)).toHaveCount(1);
   await page.click('#bar-pin');
-  await expect(toasts(page).last()).toHaveText('ℹ️ PIN is set on server startup. Restart to change it.');
+  await expectToast(page, 'ℹ️ PIN is set on server startup. Restart to change it.');
   await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
   await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
   await page.click('#bar-top');

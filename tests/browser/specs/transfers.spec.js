@@ -6,7 +6,7 @@ const net = require('node:net');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { test, expect } = require('../lib/fixtures');
-const { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts } = require('../lib/page');
+const { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, expectToast } = require('../lib/page');
 
 const STAMPED = /^\d{8}_\d{6}_/;
 
@@ -46,7 +46,7 @@ test.describe('upload', () => {
       { name: 'c d.txt', mimeType: 'text/plain', buffer: Buffer.from('gamma') },
     ]);
     expect(partNames(await request)).toEqual(['a.txt', 'b.bin', 'c d.txt']);
-    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 3 file(s)');
+    await expectToast(page, '✅ ✅ Uploaded 3 file(s)');
     await expect(page.locator('#progress-wrap')).toBeHidden();
     expect(await page.locator('#file-input').inputValue()).toBe('');
 
@@ -56,8 +56,8 @@ test.describe('upload', () => {
     for (const label of labels.slice(1)) expect(label).toMatch(/^Uploading… \d{1,3}%$/);
     expect(labels.at(-1)).toBe('Uploading… 100%');
 
+    await expect(rows(page)).toHaveCount(3);
     const names = await rowNames(page);
-    expect(names).toHaveLength(3);
     expect(names.map(name => name.replace(STAMPED, ''))).toEqual(['a.txt', 'b.bin', 'c d.txt']);
     expect(fs.readFileSync(path.join(share, names[2]), 'utf8')).toBe('gamma');
   });
@@ -69,7 +69,8 @@ test.describe('upload', () => {
     const request = page.waitForRequest(req => req.url().endsWith('/upload'));
     await page.locator('#folder-input').setInputFiles(path.join(source, 'Trip'));
     expect(partNames(await request).sort()).toEqual(['Trip/b.txt', 'Trip/day 1/a.txt']);
-    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 2 file(s)');
+    await expectToast(page, '✅ ✅ Uploaded 2 file(s)');
+    await expect(rows(page)).toHaveCount(1);
     const [top] = await rowNames(page);
     expect(top).toMatch(/^\d{8}_\d{6}_Trip$/);
     expect(listTree(share)).toEqual([`${top}/b.txt`, `${top}/day 1/a.txt`]);
@@ -85,7 +86,7 @@ test.describe('upload', () => {
     const sent = await request;
     expect(new URL(sent.url()).search).toBe('?dir=docs');
     expect(partNames(sent)).toEqual(['docs/new.txt']);
-    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 1 file(s)');
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
     await expect(rows(page)).toHaveCount(3);
     const names = await rowNames(page);
     expect(names[0]).toBe('.. (Go Up)');
@@ -97,12 +98,12 @@ test.describe('upload', () => {
     await page.route('**/upload*', route => route.fulfill({ status: 500, contentType: 'application/json', body: '{"error": "disk full"}' }));
     await openShare(page, server);
     await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
-    await expect(toasts(page).last()).toHaveText('❌ Upload failed');
+    await expectToast(page, '❌ Upload failed');
     await expect(page.locator('#progress-wrap')).toBeHidden();
     await page.unroute('**/upload*');
     await page.route('**/upload*', route => route.abort());
     await page.locator('#file-input').setInputFiles({ name: 'y.txt', mimeType: 'text/plain', buffer: Buffer.from('y') });
-    await expect(toasts(page).last()).toHaveText('❌ Upload error');
+    await expectToast(page, '❌ Upload error');
     await expect(page.locator('#progress-wrap')).toBeHidden();
   });
 });
@@ -128,10 +129,10 @@ test.describe('delete', () => {
     await rowNamed(page, 'victim.txt').locator('.file-btn.delete').click();
     await expect(input).toHaveValue('');
     await page.click('#pin-confirm-btn');
-    await expect(toasts(page).last()).toHaveText('⚠️ Enter PIN');
+    await expectToast(page, '⚠️ Enter PIN');
     await input.fill('0000');
     await input.press('Enter');
-    await expect(toasts(page).last()).toHaveText('❌ ❌ Wrong PIN');
+    await expectToast(page, '❌ ❌ Wrong PIN');
     await expect(modal).toHaveClass(/\bopen\b/);
     await expect(input).toHaveValue('0000');
     expect(fs.existsSync(path.join(share, 'victim.txt'))).toBe(true);
@@ -140,7 +141,7 @@ test.describe('delete', () => {
     const sent = page.waitForRequest('**/delete');
     await page.click('#pin-confirm-btn');
     expect((await sent).postData()).toBe(JSON.stringify({ filename: 'victim.txt', pin: server.pin }));
-    await expect(toasts(page).last()).toHaveText('✅ 🗑 Deleted: victim.txt');
+    await expectToast(page, '✅ 🗑 Deleted: victim.txt');
     await expect(modal).not.toHaveClass(/\bopen\b/);
     await expectNames(page, ['keep.txt']);
     expect(fs.existsSync(path.join(share, 'victim.txt'))).toBe(false);
@@ -156,7 +157,7 @@ test.describe('delete', () => {
     await expect(page.locator('#pin-filename')).toHaveText('3 selected items');
     await page.locator('#pin-input').fill('9999');
     await page.click('#pin-confirm-btn');
-    await expect(toasts(page).last()).toHaveText('❌ ❌ Wrong PIN');
+    await expectToast(page, '❌ ❌ Wrong PIN');
     await expect(page.locator('#pin-modal')).toHaveClass(/\bopen\b/);
     await expect(page.locator('#pin-input')).toHaveValue('9999');
     await expect(page.locator('#batch-count')).toHaveText('3 items selected');
@@ -165,7 +166,7 @@ test.describe('delete', () => {
     const sent = page.waitForRequest('**/api/bulk-delete');
     await page.locator('#pin-input').press('Enter');
     expect((await sent).postData()).toBe(JSON.stringify({ paths: ['a.txt', 'b.txt', 'dir'], pin: server.pin }));
-    await expect(toasts(page).last()).toHaveText('✅ 🗑 Deleted 2 item(s)');
+    await expectToast(page, '✅ 🗑 Deleted 2 item(s)');
     await expect(page.locator('#pin-modal')).not.toHaveClass(/\bopen\b/);
     await expect(page.locator('#batch-bar')).not.toHaveClass(/\bopen\b/);
     await expect(rows(page)).toHaveCount(1);
@@ -186,7 +187,7 @@ test('the ZIP of the selection holds the selected files and folders, and the sel
 
   const download = page.waitForEvent('download');
   await page.locator('#batch-bar .dl').click();
-  await expect(toasts(page).last()).toHaveText('✅ 📦 Preparing ZIP download...');
+  await expectToast(page, '✅ 📦 Preparing ZIP download...');
   const archive = path.join(share, '..', 'got.zip');
   await (await download).saveAs(archive);
   const names = execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8' }).split('\n').filter(line => line && !line.endsWith('/'));
@@ -202,12 +203,12 @@ test.describe('copy links', () => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
     await openShare(page, server);
     await page.click('#copy-url-btn');
-    await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+    await expectToast(page, 'ℹ️ 🔗 Link copied!');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(server.url);
     await rowNamed(page, 'sub').locator('.file-icon').click();
     await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(`${server.url}/dl/sub%2Ff%20g.txt`);
-    await expect(toasts(page).last()).toHaveText('ℹ️ 🔗 Link copied!');
+    await expectToast(page, 'ℹ️ 🔗 Link copied!');
   });
 
   test('without clipboard access the links are shown instead', async ({ page, server, share }) => {
@@ -215,10 +216,10 @@ test.describe('copy links', () => {
     await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
     await openShare(page, server);
     await page.click('#copy-url-btn');
-    await expect(toasts(page).last()).toHaveText(`⚠️ Copy: ${server.url}`);
+    await expectToast(page, `⚠️ Copy: ${server.url}`);
     await rowNamed(page, 'sub').locator('.file-icon').click();
     await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
-    await expect(toasts(page).last()).toHaveText(`ℹ️ ${server.url}/dl/sub%2Ff%20g.txt`);
+    await expectToast(page, `ℹ️ ${server.url}/dl/sub%2Ff%20g.txt`);
   });
 });
 
@@ -242,10 +243,10 @@ test.describe('live link', () => {
     writeTree(share, { 'shared/appeared.txt': 'quietly' });
 
     await page.locator('#file-input').setInputFiles({ name: 'hello.txt', mimeType: 'text/plain', buffer: Buffer.from('hi') });
-    await expect(toasts(page).last()).toHaveText('✅ ✅ Uploaded 1 file(s)');
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
     await expect(rows(other)).toHaveCount(2);
     await expectNames(other, ['.. (Go Up)', 'appeared.txt']);
-    await expect(toasts(other)).toHaveCount(0);
+    expect(await other.evaluate(() => window.toastLog)).toEqual([]);
   });
 
   test('a lost link shows it, retries after 1 s, 2 s, 3 s and starts again at 1 s once connected', async ({ page, server }) => {
