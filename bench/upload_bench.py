@@ -6,12 +6,14 @@ anchor (`cat > file` of the same bytes) is measured in the same run, rounds
 alternate, and the best round of each side is compared. Every step has a time
 limit and the run cleans up after itself.
 """
-import asyncio
+import base64
+import hashlib
 import ipaddress
 import json
 import os
 import queue
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -21,8 +23,6 @@ import tempfile
 import threading
 import time
 import urllib.parse
-
-import websockets
 
 GIB = 1 << 30
 UPLOAD_SIZE = 2 * GIB
@@ -192,44 +192,82 @@ def bench_upload(binary, work):
     print(f"  razorezi peak RSS: {rss / 1024:.1f} MiB   (bar < 64 MiB)")
 
 
-async def fan_out_round(server, clients, work, round_number):
-    arrivals = [None] * len(clients)
+WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+REFRESH_FRAME = b"\x81\x28" + b'{"event": "refresh", "reason": "upload"}'
 
-    async def listen(index, client):
-        message = await asyncio.wait_for(client.recv(), 30)
-        arrivals[index] = (time.perf_counter(), message)
 
-    listeners = [asyncio.create_task(listen(i, c)) for i, c in enumerate(clients)]
-    await asyncio.sleep(0.2)
+class RawWsClient:
+    """A bare WebSocket client on a blocking socket: the handshake, then
+    whole server frames read as they arrive. Far lighter than a full client
+    library, so 1,000 of them in one process measure the hub, not the client."""
+
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=60)
+        self.key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET / HTTP/1.1\r\nHost: {host}:{port}\r\nUpgrade: websocket\r\n"
+                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {self.key}\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        self.pending = b""
+
+    def finish_handshake(self):
+        while b"\r\n\r\n" not in self.pending:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                sys.exit("the hub closed a connection during the handshake")
+            self.pending += chunk
+        head, _, self.pending = self.pending.partition(b"\r\n\r\n")
+        accept = base64.b64encode(hashlib.sha1((self.key + WS_GUID).encode()).digest())
+        if not head.startswith(b"HTTP/1.1 101") or accept not in head:
+            sys.exit(f"bad WebSocket handshake reply: {head[:200]!r}")
+        self.sock.setblocking(False)
+
+    def read_frame(self):
+        """The next whole frame (opcode, payload) if it has arrived, else None."""
+        try:
+            while chunk := self.sock.recv(65536):
+                self.pending += chunk
+        except BlockingIOError:
+            pass
+        if len(self.pending) < 2 or len(self.pending) < 2 + (self.pending[1] & 0x7F):
+            return None
+        size = self.pending[1] & 0x7F  # refresh events and pings are short
+        frame, self.pending = self.pending[:2 + size], self.pending[2 + size:]
+        return frame
+
+
+def fan_out_round(server, clients, work, round_number):
     source = os.path.join(work, "small.txt")
     with open(source, "wb") as out:
         out.write(b"fan-out")
-    sent = time.perf_counter()
-    await asyncio.get_running_loop().run_in_executor(None, multipart_upload, server, source, f"ws{round_number}.txt")
-    replied = time.perf_counter()
-    await asyncio.gather(*listeners)
-    expected = '{"event": "refresh", "reason": "upload"}'
-    wrong = sum(1 for _, message in arrivals if message != expected)
-    if wrong:
-        sys.exit(f"{wrong} clients got a wrong message")
-    worst = max(at for at, _ in arrivals)
-    return (worst - replied) * 1000, (worst - sent) * 1000
+    poller = select.epoll()
+    by_fd = {client.sock.fileno(): client for client in clients}
+    for fd in by_fd:
+        poller.register(fd, select.EPOLLIN)
+    times = {}
+    arrivals = {}
 
+    def send_upload():
+        times["sent"] = time.perf_counter()
+        multipart_upload(server, source, f"ws{round_number}.txt")
+        times["replied"] = time.perf_counter()
 
-async def bench_fan_out_async(server, work):
-    url = server.ws_url()
-    gate = asyncio.Semaphore(100)
-
-    async def open_one():
-        async with gate:
-            return await websockets.connect(url, ping_interval=None, close_timeout=1, open_timeout=60)
-
-    clients = await asyncio.gather(*(open_one() for _ in range(WS_CLIENTS)))
-    try:
-        results = [await fan_out_round(server, clients, work, r) for r in range(WS_ROUNDS)]
-    finally:
-        await asyncio.gather(*(client.close() for client in clients), return_exceptions=True)
-    return results
+    uploader = threading.Thread(target=send_upload)
+    uploader.start()
+    deadline = time.time() + 60
+    while len(arrivals) < len(clients) and time.time() < deadline:
+        for fd, _ in poller.poll(1):
+            while (frame := by_fd[fd].read_frame()) is not None:
+                if frame[0] != 0x81:
+                    continue  # a keep-alive ping
+                if frame != REFRESH_FRAME:
+                    sys.exit(f"unexpected frame {frame!r}")
+                arrivals[fd] = time.perf_counter()
+    uploader.join(60)
+    poller.close()
+    if len(arrivals) < len(clients):
+        sys.exit(f"only {len(arrivals)} of {len(clients)} clients got the event")
+    worst = max(arrivals.values())
+    return (worst - times["replied"]) * 1000, (worst - times["sent"]) * 1000
 
 
 def bench_fan_out(binary, work):
@@ -237,8 +275,16 @@ def bench_fan_out(binary, work):
     os.makedirs(share)
     server = Razorezi(binary, share)
     try:
-        results = asyncio.run(bench_fan_out_async(server, work))
+        url = urllib.parse.urlsplit(server.ws_url())
+        host, port = url.hostname, url.port
+        clients = [RawWsClient(host, port) for _ in range(WS_CLIENTS)]
+        for client in clients:
+            client.finish_handshake()
+        time.sleep(0.5)  # the hub registers each connection right after its handshake
+        results = [fan_out_round(server, clients, work, r) for r in range(WS_ROUNDS)]
         rss = peak_rss_kib(server.proc.pid)
+        for client in clients:
+            client.sock.close()
     finally:
         server.stop()
     print(f"WebSocket fan-out: {WS_CLIENTS} clients, one upload per round, {WS_ROUNDS} rounds:")
