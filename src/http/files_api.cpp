@@ -5,7 +5,12 @@ namespace razorezi {
 
 void RazoreziHandler::_api_files() {
     const std::string path = first_value(query_fields(), "path").value_or("");
-    send_json(boost::json::object{{"files", list_files(path)}});
+    const std::string body = list_files_json(path);
+    // The headers of send_json; the text comes ready-made from the listing.
+    ex_.write_head(200, {{"Content-Type", "application/json"},
+                         {"Content-Length", std::to_string(body.size())},
+                         {"Access-Control-Allow-Origin", "*"}});
+    ex_.write(body);
 }
 
 }  // namespace razorezi

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/object.hpp>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/config.hpp"
+#include "http/json_writer.hpp"
 #include "store/file_kinds.hpp"
 #include "store/human_size.hpp"
 #include "store/media_types.hpp"
@@ -31,10 +34,11 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 struct Entry {
     std::string name;
-    std::u32string sort_key;
+    std::string sort_key;
     bool readable = false;  // its status (links followed) could be read
     bool is_dir = false;
-    struct stat st {};
+    std::int64_t size = 0;
+    timespec mtime{};
 };
 
 // The folder to list: the resolved location when it is a folder inside the
@@ -63,11 +67,14 @@ std::optional<std::vector<Entry>> read_entries(const std::string& folder) {
         }
         const std::string_view name = item->d_name;
         if (name == "." || name == "..") continue;
+        struct stat st {};
         Entry entry;
         entry.name = name;
-        entry.readable = ::fstatat(fd, item->d_name, &entry.st, 0) == 0;
-        entry.is_dir = entry.readable && S_ISDIR(entry.st.st_mode);
-        entry.sort_key = unicode_lower(decode_utf8_escaped(name));
+        entry.readable = ::fstatat(fd, item->d_name, &st, 0) == 0;
+        entry.is_dir = entry.readable && S_ISDIR(st.st_mode);
+        entry.size = entry.is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
+        entry.mtime = st.st_mtim;
+        entry.sort_key = lowered_sort_key(name);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -84,47 +91,73 @@ std::string share_relative_prefix(const std::string& folder, const std::string& 
     return folder.substr(skip) + "/";
 }
 
-boost::json::object describe(const Entry& entry, std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
+boost::json::object describe(const Entry& entry, std::string_view path, boost::json::storage_ptr storage = {}) {
     const bool dir = entry.is_dir;
-    const auto size = dir ? std::int64_t{0} : static_cast<std::int64_t>(entry.st.st_size);
-    boost::json::object out;
+    boost::json::object out(std::move(storage));
     out.reserve(9);
     out.emplace("name", entry.name);
     out.emplace("path", path);
     out.emplace("isDir", dir);
-    out.emplace("size", size);
-    out.emplace("sizeHuman", dir ? std::string() : human_size(static_cast<std::uint64_t>(size)));
+    out.emplace("size", entry.size);
+    out.emplace("sizeHuman", dir ? std::string() : human_size(static_cast<std::uint64_t>(entry.size)));
     out.emplace("icon", dir ? FOLDER_ICON : file_icon(entry.name));
     out.emplace("isImage", !dir && is_image(entry.name));
-    out.emplace("mtime", seconds_since_epoch(entry.st.st_mtim));
+    out.emplace("mtime", seconds_since_epoch(entry.mtime));
     out.emplace("mime", media_type(entry.name));
     return out;
 }
 
-}  // namespace
-
-boost::json::array list_files(const std::string& rel_path) {
-    if (!CONFIG.share_dir) return {};
+// Reads, sorts and walks the folder that `rel_path` names, calling `visit`
+// with each visible entry and its share-relative path, in display order.
+template <typename Visit>
+void walk_listing(const std::string& rel_path, Visit&& visit) {
+    if (!CONFIG.share_dir) return;
     const std::string& share_dir = *CONFIG.share_dir;
     const std::string folder = folder_to_list(rel_path, share_dir);
     auto entries = read_entries(folder);
-    if (!entries) return {};
+    if (!entries) return;
 
     std::stable_sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) {
         if (a.is_dir != b.is_dir) return a.is_dir;
         return a.sort_key < b.sort_key;
     });
 
-    const std::string prefix = share_relative_prefix(folder, share_dir);
-    boost::json::array files;
-    files.reserve(entries->size());
+    std::string path = share_relative_prefix(folder, share_dir);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::size_t prefix_length = path.size();
     for (const Entry& entry : *entries) {
         if (entry.name.front() == '.') continue;
         if (!entry.readable) break;
-        files.push_back(describe(entry, prefix + entry.name));
+        path.resize(prefix_length);
+        path += entry.name;
+        std::replace(path.begin() + static_cast<std::ptrdiff_t>(prefix_length), path.end(), '\\', '/');
+        visit(entry, path);
     }
+}
+
+}  // namespace
+
+boost::json::array list_files(const std::string& rel_path) {
+    boost::json::array files;
+    walk_listing(rel_path, [&](const Entry& entry, std::string_view path) { files.push_back(describe(entry, path)); });
     return files;
+}
+
+std::string list_files_json(const std::string& rel_path) {
+    std::string text = "{\"files\": [";
+    bool first = true;
+    // Each descriptor lives in a stack buffer (the heap past it) just long
+    // enough to be written.
+    unsigned char buffer[4096];
+    walk_listing(rel_path, [&](const Entry& entry, std::string_view path) {
+        boost::json::monotonic_resource resource(buffer, sizeof buffer);
+        const boost::json::object descriptor = describe(entry, path, &resource);
+        if (!first) text += ", ";
+        first = false;
+        text += write_json(descriptor);
+    });
+    text += "]}";
+    return text;
 }
 
 }  // namespace razorezi

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
 #include <string>
 
 namespace razorezi {
@@ -11,5 +10,10 @@ namespace razorezi {
 // status cannot be read. A path that is not a folder inside the share lists
 // the share folder itself.
 boost::json::array list_files(const std::string& rel_path);
+
+// The /api/files reply text, {"files": [...]}, exactly as write_json would
+// write list_files' array in that object, built one descriptor at a time so
+// a large folder never exists as a whole JSON tree.
+std::string list_files_json(const std::string& rel_path);
 
 }  // namespace razorezi

@@ -63,10 +63,10 @@ std::size_t decode_one(std::string_view bytes, std::size_t i, char32_t& out) {
     return length;
 }
 
+// UTF-8 of any code point, lone surrogates included, so byte order follows
+// code-point order.
 void append_utf8(std::string& out, char32_t c) {
-    if (c >= ESCAPE_BASE + 0x80 && c <= ESCAPE_BASE + 0xFF) {
-        out += static_cast<char>(c - ESCAPE_BASE);
-    } else if (c < 0x80) {
+    if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
@@ -123,7 +123,26 @@ std::u32string unicode_lower(std::u32string_view text) {
 std::string unicode_lower_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char32_t c : unicode_lower(decode_utf8_escaped(text))) append_utf8(out, c);
+    for (const char32_t c : unicode_lower(decode_utf8_escaped(text))) {
+        const bool escaped_byte = c >= ESCAPE_BASE + 0x80 && c <= ESCAPE_BASE + 0xFF;
+        if (escaped_byte) {
+            out += static_cast<char>(c - ESCAPE_BASE);
+        } else {
+            append_utf8(out, c);
+        }
+    }
+    return out;
+}
+
+std::string lowered_sort_key(std::string_view name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string out;
+    out.reserve(name.size());
+    if (ascii) {
+        for (const char c : name) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return out;
+    }
+    for (const char32_t c : unicode_lower(decode_utf8_escaped(name))) append_utf8(out, c);
     return out;
 }
 

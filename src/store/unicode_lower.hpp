@@ -15,4 +15,8 @@ std::u32string unicode_lower(std::u32string_view text);
 // unicode_lower over UTF-8 text; bytes that are not valid UTF-8 pass unchanged.
 std::string unicode_lower_utf8(std::string_view text);
 
+// A byte string whose byte order is the code-point order of the name's
+// unicode_lower (as decoded by decode_utf8_escaped): the listing's sort key.
+std::string lowered_sort_key(std::string_view name);
+
 }  // namespace razorezi

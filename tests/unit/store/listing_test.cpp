@@ -150,5 +150,22 @@ TEST(ListFiles, BackslashesInNamesBecomeSlashesInPaths) {
     EXPECT_EQ(files[0].as_object().at("path").as_string(), "a/b.txt");
 }
 
+TEST(ListFilesJson, IsTheWriterStyleTextOfTheSameListing) {
+    TempShare tmp;
+    tmp.folder("share/d/Sub");
+    tmp.file("share/d/\xCE\x91\xCE\xA3.txt", "abc");
+    tmp.file("share/d/" + std::string(250, 'n') + ".pdf", std::string(2000, 'x'));
+    tmp.file("share/d/quote\"back\\slash\x01.txt");
+    tmp.file("share/d/.hidden");
+    tmp.file("share/d/zz.txt");
+    tmp.link("share/d/\xCF\x89_dangling", "gone");   // "ω_dangling" sorts last but one
+    tmp.file("share/d/\xCF\x89\xCF\x89.txt");       // "ωω.txt", cut off by it
+    for (const std::string rel : {"d", "", "missing"}) {
+        const boost::json::value expected = boost::json::object{{"files", list_files(rel)}};
+        EXPECT_EQ(list_files_json(rel), write_json(expected)) << rel;
+    }
+    EXPECT_EQ(list_files("d").size(), 5u);
+}
+
 }  // namespace
 }  // namespace razorezi
