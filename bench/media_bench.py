@@ -35,8 +35,9 @@ class Server:
         env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             env.pop(key, None)
+        self.errors = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env)
+                                     stderr=self.errors, env=env)
         self.proc.stdin.write(f"{share}\n\n".encode())
         self.proc.stdin.flush()
         deadline = time.time() + 30
@@ -63,6 +64,9 @@ class Server:
 
     def get(self, target):
         """Fetches target; returns (status, body length), reading everything."""
+        if self.proc.poll() is not None:
+            self.errors.seek(0)
+            sys.exit(f"razorezi ended with status {self.proc.returncode}: {self.errors.read()[-2000:]!r}")
         with socket.create_connection((self.host, self.port), timeout=600) as sock:
             sock.sendall(f"GET {target} HTTP/1.0\r\n\r\n".encode())
             first = b""
