@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::string_view FOLDER_ICON = "\U0001F4C1";
 
+// Bytes of one descriptor's text beyond its name and path (keys, icon
+// escapes, numbers, media type), rounded up.
+constexpr std::size_t DESCRIPTOR_OVERHEAD = 320;
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -107,10 +111,11 @@ boost::json::object describe(const Entry& entry, std::string_view path, boost::j
     return out;
 }
 
-// Reads, sorts and walks the folder that `rel_path` names, calling `visit`
-// with each visible entry and its share-relative path, in display order.
-template <typename Visit>
-void walk_listing(const std::string& rel_path, Visit&& visit) {
+// Reads, sorts and walks the folder that `rel_path` names: `prepare` gets the
+// number of entries and the bytes their paths will take, then `visit` each
+// visible entry with its share-relative path, in display order.
+template <typename Prepare, typename Visit>
+void walk_listing(const std::string& rel_path, Prepare&& prepare, Visit&& visit) {
     if (!CONFIG.share_dir) return;
     const std::string& share_dir = *CONFIG.share_dir;
     const std::string folder = folder_to_list(rel_path, share_dir);
@@ -125,6 +130,9 @@ void walk_listing(const std::string& rel_path, Visit&& visit) {
     std::string path = share_relative_prefix(folder, share_dir);
     std::replace(path.begin(), path.end(), '\\', '/');
     const std::size_t prefix_length = path.size();
+    std::size_t path_bytes = 0;
+    for (const Entry& entry : *entries) path_bytes += prefix_length + entry.name.size();
+    prepare(entries->size(), path_bytes);
     for (const Entry& entry : *entries) {
         if (entry.name.front() == '.') continue;
         if (!entry.readable) break;
@@ -139,7 +147,9 @@ void walk_listing(const std::string& rel_path, Visit&& visit) {
 
 boost::json::array list_files(const std::string& rel_path) {
     boost::json::array files;
-    walk_listing(rel_path, [&](const Entry& entry, std::string_view path) { files.push_back(describe(entry, path)); });
+    walk_listing(
+        rel_path, [&](std::size_t count, std::size_t) { files.reserve(count); },
+        [&](const Entry& entry, std::string_view path) { files.push_back(describe(entry, path)); });
     return files;
 }
 
@@ -149,7 +159,12 @@ std::string list_files_json(const std::string& rel_path) {
     // Each descriptor lives in a stack buffer (the heap past it) just long
     // enough to be written.
     unsigned char buffer[4096];
-    walk_listing(rel_path, [&](const Entry& entry, std::string_view path) {
+    const auto prepare = [&](std::size_t count, std::size_t path_bytes) {
+        // Generous on purpose: pages of the reserve that stay unused are never
+        // touched, while a reallocation would copy the whole text.
+        text.reserve(text.size() + 2 * path_bytes + count * DESCRIPTOR_OVERHEAD);
+    };
+    walk_listing(rel_path, prepare, [&](const Entry& entry, std::string_view path) {
         boost::json::monotonic_resource resource(buffer, sizeof buffer);
         const boost::json::object descriptor = describe(entry, path, &resource);
         if (!first) text += ", ";
