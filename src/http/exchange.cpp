@@ -2,7 +2,9 @@
 
 #include <sys/sendfile.h>
 
+#include <algorithm>
 #include <array>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -119,6 +121,33 @@ std::uint64_t Exchange::content_length() const {
 }
 
 std::size_t Exchange::read_body_some(char* dest, std::size_t size) {
+    if (!body_remaining_ && !parser_.chunked() && parser_.content_length()) {
+        body_remaining_ = *parser_.content_length();
+    }
+    if (body_remaining_) return read_sized_body(dest, size);
+    return read_parsed_body(dest, size);
+}
+
+// A body of known length bypasses the parser: the bytes that came with the
+// head first, then straight from the socket into the caller's buffer.
+std::size_t Exchange::read_sized_body(char* dest, std::size_t size) {
+    std::uint64_t& remaining = *body_remaining_;
+    if (body_done_ || remaining == 0 || size == 0) return 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining));
+    std::size_t got = 0;
+    if (buffer_.size() > 0) {
+        got = boost::asio::buffer_copy(boost::asio::buffer(dest, want), buffer_.data());
+        buffer_.consume(got);
+    } else {
+        boost::system::error_code ec;
+        got = socket_.read_some(boost::asio::buffer(dest, want), ec);
+        if (ec) body_done_ = true;  // the peer left: what arrived is all there is
+    }
+    remaining -= got;
+    return got;
+}
+
+std::size_t Exchange::read_parsed_body(char* dest, std::size_t size) {
     if (buffer_.capacity() < BODY_READ_CAPACITY) buffer_.reserve(BODY_READ_CAPACITY);
     while (!body_done_ && !parser_.is_done()) {
         auto& body = parser_.get().body();

@@ -61,10 +61,14 @@ public:
     std::string peer() const;
 
 private:
+    std::size_t read_sized_body(char* dest, std::size_t size);
+    std::size_t read_parsed_body(char* dest, std::size_t size);
+
     boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
     boost::beast::http::request_parser<boost::beast::http::buffer_body> parser_;
     bool body_done_ = false;
+    std::optional<std::uint64_t> body_remaining_;  // set once a body of known length is being read
 };
 
 // The standard reason phrase of a status code.
