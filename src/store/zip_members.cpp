@@ -79,8 +79,15 @@ void write_members(int fd, const std::vector<ZipMember>& members, const std::set
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot reset the archive");
     ZipWriter writer(fd);
-    for (std::size_t i = 0; i < members.size(); ++i)
-        writer.add_file(members[i].source, members[i].name, zip64_members.contains(i));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        // A file deleted since the listing is skipped like any missing path.
+        // The writer counts only members it added, so name the list's index.
+        try {
+            writer.add_file(members[i].source, members[i].name, zip64_members.contains(i));
+        } catch (const Zip64Needed&) {
+            throw Zip64Needed(i);
+        }
+    }
     writer.finish();
 }
 

@@ -211,14 +211,16 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
     if (zipCloseFileInZip(impl_->zip) != ZIP_OK) throw std::runtime_error("cannot finish " + name + " in the archive");
 }
 
-void ZipWriter::add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64) {
+bool ZipWriter::add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd && errno == ENOENT) return false;
     if (!fd) fail_errno("cannot open " + path.string());
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) fail_errno("cannot stat " + path.string());
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     FdSource source(fd.get());
     add(name, MemberInfo{info.st_mtime, static_cast<std::uint64_t>(info.st_size), force_zip64}, source);
+    return true;
 }
 
 void ZipWriter::finish() {

@@ -51,8 +51,9 @@ public:
     // Adds one member; throws Zip64Needed when it grows past the limit
     // without force_zip64, std::runtime_error on other failures.
     void add(const std::string& name, const MemberInfo& info, MemberSource& source);
-    // Adds the regular file at `path` (links followed) under `name`.
-    void add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64 = false);
+    // Adds the regular file at `path` (links followed) under `name`; false,
+    // adding nothing, when the file is gone (deleted since it was listed).
+    bool add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64 = false);
     // Writes the central directory and flushes; the writer is done afterwards.
     void finish();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "store/temp_file.hpp"
+#include "store/zip_members.hpp"
 
 namespace razorezi {
 namespace {
@@ -87,6 +89,26 @@ TEST(ZipWriter, MoreThan65535MembersGetTheZip64EndRecords) {
     // Info-ZIP's own test of every member and of the end records.
     const std::string command = "unzip -tqq " + file.path() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(WriteZip, AFileDeletedSinceTheListingIsSkipped) {
+    TempFile kept(".txt");
+    ASSERT_EQ(::write(kept.fd(), "kept", 4), 4);
+    std::string gone;
+    {
+        TempFile deleted(".txt");
+        gone = deleted.path();
+    }
+    TempFile archive(".zip");
+    write_zip(archive.fd(), {{gone, "gone.txt"}, {kept.path(), "kept.txt"}, {gone, "gone-again.txt"}});
+
+    unzFile zip = unzOpen64(archive.path().c_str());
+    ASSERT_NE(zip, nullptr);
+    unz_global_info64 global{};
+    ASSERT_EQ(unzGetGlobalInfo64(zip, &global), UNZ_OK);
+    EXPECT_EQ(global.number_entry, 1u);
+    EXPECT_EQ(unzLocateFile(zip, "kept.txt", 1), UNZ_OK);
+    unzClose(zip);
 }
 
 }  // namespace
