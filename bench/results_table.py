@@ -16,8 +16,12 @@ ROWS = [
      r"throughput ratio razorezi/nginx: " + NUMBER, "x", ">= 0.9", lambda v: v >= 0.9),
     ("Download 1 GiB, throughput", "Python http.server", "baseline",
      r"throughput ratio razorezi/http.server: " + NUMBER, "x", "none", None),
-    ("Download, peak RSS", "-", "download", r"peak RSS: razorezi " + NUMBER + " MiB", "MiB", "< 32 MiB",
-     lambda v: v < 32),
+    ("Download 1 GiB, throughput (median round)", "nginx (sendfile on)", "download",
+     r"\(median " + NUMBER + "; bar >= 0.9\)", "x", ">= 0.9", lambda v: v >= 0.9),
+    ("Download, server CPU seconds per GiB", "nginx", "download",
+     r"server CPU seconds per GiB: razorezi ([0-9.]+), nginx ([0-9.]+)", "s", "none", None),
+    ("Download, peak RSS", "-", "download", r"peak RSS through the downloads: razorezi " + NUMBER + " MiB", "MiB",
+     "< 32 MiB", lambda v: v < 32),
     ("Listing 10,000 entries, request time", "nginx JSON autoindex", "download",
      r"request time ratio razorezi/nginx: " + NUMBER, "x", "<= 2", lambda v: v <= 2),
     ("Upload 2 GiB multipart, throughput", "cat > file", "upload",
@@ -66,8 +70,12 @@ def main():
         if not found:
             print(f"| {row} | {anchor} | not measured | {bar} | - |")
             continue
-        value = float(found[0])
-        shown = f"{value:.2f} {unit}" if unit != "x" else f"{value:.2f} x"
+        if isinstance(found[0], tuple):  # razorezi's figure and the anchor's
+            value, anchor_value = map(float, found[0])
+            anchor = f"{anchor} ({anchor_value:.3f} {unit})"
+        else:
+            value = float(found[0])
+        shown = f"{value:.3g} {unit}"
         met = "-" if test is None else ("yes" if test(value) else "**no**")
         print(f"| {row} | {anchor} | {shown} | {bar} | {met} |")
 
