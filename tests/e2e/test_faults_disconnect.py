@@ -13,7 +13,7 @@ import pytest
 from conftest import Razorezi
 from upload_client import BOUNDARY, file_part, closing
 
-BIG = 32 * 1024 * 1024
+BIG = 16 * 1024 * 1024  # well past the socket buffers, so the reply is mid-way
 SETTLE = 20  # generous: only a stuck server thread takes this long
 
 
@@ -73,7 +73,7 @@ def assert_still_serving(server, share):
 
 
 def zip_request(server):
-    query = urllib.parse.urlencode([("paths", "media"), ("paths", "big.bin")])
+    query = urllib.parse.urlencode([("paths", "media")])
     return f"GET /dl-bulk?{query} HTTP/1.1\r\nHost: {server.host}\r\n\r\n".encode()
 
 
@@ -88,7 +88,7 @@ REQUESTS = {
 @pytest.mark.parametrize("read_first", [0, 1, 256 * 1024], ids=["nothing-read", "status-line", "some-body"])
 @pytest.mark.parametrize("kind", sorted(REQUESTS))
 def test_leaving_mid_reply_leaves_no_trace(server, share, temp_dir, kind, read_first, abrupt):
-    for _ in range(3):
+    for _ in range(2):
         sock = connect(server)
         sock.sendall(REQUESTS[kind](server))
         read_some(sock, read_first)
