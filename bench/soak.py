@@ -111,8 +111,8 @@ class Soak:
     def op_download(self):
         for path, sha in self.ledger.pick():
             reply = self.server.get("/dl/" + urllib.parse.quote(path))
-            if reply.status == 404 and not self.ledger.holds(path):
-                continue  # deleted meanwhile
+            if reply.status == 403 and not self.ledger.holds(path):
+                continue  # deleted meanwhile: a missing file is refused like a forbidden one
             if reply.status != 200 or digest(reply.body) != sha:
                 self.fail(f"download {path}: {reply.status}, {len(reply.body)} bytes")
 
