@@ -29,6 +29,13 @@ constexpr unsigned long UTF8_NAME_FLAG = 1u << 11;
 constexpr int FAST_LEVEL = 1;
 constexpr int STORED_BLOCKS_LEVEL = 0;
 
+// True when nothing at all is left at `path` (deleted since it was listed);
+// a dangling link is still there and stays a failure.
+bool is_gone(const std::filesystem::path& path) {
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 [[noreturn]] void fail_errno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -213,8 +220,12 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
 
 bool ZipWriter::add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd && errno == ENOENT) return false;
-    if (!fd) fail_errno("cannot open " + path.string());
+    if (!fd) {
+        const int open_error = errno;
+        if (open_error == ENOENT && is_gone(path)) return false;
+        errno = open_error;
+        fail_errno("cannot open " + path.string());
+    }
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0) fail_errno("cannot stat " + path.string());
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -64,6 +64,15 @@ async def drain(client, expected):
     return got
 
 
+async def drain_until_quiet(client, quiet=5.0):
+    got = []
+    while True:
+        try:
+            got.append(await asyncio.wait_for(client.recv(), quiet))
+        except asyncio.TimeoutError:
+            return got
+
+
 def test_clients_churning_while_events_flow(server):
     url = ws_url(server)
     upload_count = 30
@@ -73,10 +82,11 @@ def test_clients_churning_while_events_flow(server):
         await asyncio.sleep(0.1)
         churners = asyncio.gather(*(churn(url, index) for index in range(CHURN_CLIENTS // BATCH)))
         await asyncio.gather(churners, uploads(server, upload_count))
-        # The client that stayed got exactly one event per upload, in order.
-        assert await drain(stayer, upload_count) == [UPLOAD] * upload_count
-        with pytest.raises(asyncio.TimeoutError):
-            await asyncio.wait_for(stayer.recv(), 0.5)
+        # The client that stayed got the refresh events and nothing else. The
+        # hub merges identical events still waiting in one client's queue, so
+        # a busy moment may fold several into one, but never all of them away.
+        got = await drain_until_quiet(stayer)
+        assert got and set(got) == {UPLOAD} and len(got) <= upload_count
         # Newcomers after the churn all get the next event.
         fresh = [await websockets.connect(url, ping_interval=None) for _ in range(20)]
         await asyncio.sleep(0.1)
