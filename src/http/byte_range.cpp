@@ -34,13 +34,13 @@ std::optional<std::uint64_t> parse_position(std::string_view text) {
 RangeDecision decide_range(std::optional<std::string_view> header, std::uint64_t size) {
     const RangeDecision whole{};
     if (!header || !header->starts_with(PREFIX)) return whole;
-    const std::string_view spec = header->substr(PREFIX.size());
-    const std::size_t dash = spec.find('-');
+    const std::string_view range_text = header->substr(PREFIX.size());
+    const std::size_t dash = range_text.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view rest = spec.substr(dash + 1);
+    const std::string_view rest = range_text.substr(dash + 1);
     const std::string_view last_text = rest.substr(0, rest.find('-'));
 
-    const auto first = parse_position(spec.substr(0, dash));
+    const auto first = parse_position(range_text.substr(0, dash));
     if (!first) return whole;
     std::uint64_t last = size == 0 ? 0 : size - 1;
     if (!last_text.empty()) {
