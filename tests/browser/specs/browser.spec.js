@@ -282,3 +282,29 @@ test('a hostile name shows literally everywhere and every control of its row wor
   await expect(page.locator('#breadcrumbs .bc-item.active')).toHaveAttribute('title', folder);
   await expectNames(page, ['.. (Go Up)', 'inside.txt']);
 });
+
+test('a folder of 2,500 entries draws every row once and in order, and a newer draw is never mixed with it', async ({ page, server, share }) => {
+  const names = Array.from({ length: 2500 }, (_, i) => `f${String(i).padStart(4, '0')}.txt`);
+  writeTree(share, Object.fromEntries(names.map(name => [name, ''])));
+  await openShare(page, server);
+  await expect(rows(page)).toHaveCount(2500);
+  expect(await page.locator('#file-list > .file-item .file-name').allTextContents()).toEqual(names);
+  expect(await page.locator('#file-list > .file-item').evaluateAll(all => all.map(row => Number(row.dataset.idx))))
+    .toEqual(names.map((_, i) => i));
+
+  await page.locator('#master-select').click();
+  await expect(page.locator('#batch-count')).toHaveText('2500 items selected');
+  await rowNamed(page, 'f2400.txt').locator('.selection-checkbox').click();
+  await expect(page.locator('#batch-count')).toHaveText('2499 items selected');
+  await expect(rowNamed(page, 'f2400.txt')).not.toHaveClass(/\bselected\b/);
+  expect(await page.locator('#master-select').evaluate(box => box.indeterminate)).toBe(true);
+
+  // A draw started while another is still adding its rows replaces it whole.
+  const left = await page.evaluate(async () => {
+    renderFiles(currentItems.slice());
+    renderFiles(currentItems.slice(0, 3));
+    await new Promise(resolve => setTimeout(resolve, 500));
+    return [...document.querySelectorAll('#file-list > .file-item .file-name')].map(node => node.textContent);
+  });
+  expect(left).toEqual(names.slice(0, 3));
+});

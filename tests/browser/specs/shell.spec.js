@@ -129,9 +129,8 @@ test.describe('About modal', () => {
 
     for (const body of ['not json', JSON.stringify({ ...meta, Website: undefined })]) {
       reply = body;
-      await page.click('#about-toggle');
-      await page.waitForResponse('**/api/meta');
-      await page.waitForTimeout(200);
+      // The handler the button runs, awaited to its end.
+      await page.evaluate(() => openAbout());
       await expect(page.locator('#about-modal')).not.toHaveClass(/\bopen\b/);
     }
   });
