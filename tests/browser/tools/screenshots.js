@@ -12,7 +12,7 @@ const { writeTree } = require('../lib/page');
 const OUT = process.argv[2] || path.join(__dirname, '..', '..', '..', 'docs', 'screenshots');
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
               '--disable-sync', '--no-first-run', '--disable-quic'];
-const SIZES = { phone: { width: 390, height: 844 }, desktop: { width: 1280, height: 900 } };
+const SIZES = { phone: { width: 390, height: 844 }, desktop: { width: 1280, height: 1000 } };
 
 function sampleShare(root) {
   writeTree(root, {
@@ -38,10 +38,17 @@ async function shoot(browser, server, theme, device, view) {
   await page.locator('#ws-dot.connected').waitFor({ timeout: 5_000 }).catch(() => {});
   await page.locator('#file-list .file-item', { hasText: 'aurora.png' }).locator('.file-size').click();
   await page.locator('#file-list .file-item', { hasText: 'sunset.png' }).locator('.file-size').click();
+  // Desktop from the top; on a phone the Files card, just under the sticky header.
+  await page.evaluate(phone => {
+    const section = document.getElementById('file-list-section');
+    const top = phone ? section.getBoundingClientRect().top + window.scrollY - 80 : 0;
+    window.scrollTo({ left: 0, top, behavior: 'instant' });
+  }, device === 'phone');
+  await page.mouse.move(0, SIZES[device].height - 1);
   await page.waitForLoadState('networkidle');
   await page.waitForTimeout(700);
   const file = path.join(OUT, `web-${theme}-${device}-${view}.png`);
-  await page.screenshot({ path: file, fullPage: true, animations: 'disabled' });
+  await page.screenshot({ path: file, animations: 'disabled' });
   await context.close();
   console.log(file);
 }
