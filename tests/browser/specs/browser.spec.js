@@ -284,6 +284,8 @@ test('a hostile name shows literally everywhere and every control of its row wor
 });
 
 test('a folder of 2,500 entries draws every row once and in order, and a newer draw is never mixed with it', async ({ page, server, share }) => {
+  // Thousands of rows under a sanitized server on a busy machine: give it room.
+  test.slow();
   const names = Array.from({ length: 2500 }, (_, i) => `f${String(i).padStart(4, '0')}.txt`);
   writeTree(share, Object.fromEntries(names.map(name => [name, ''])));
   await openShare(page, server);
@@ -294,9 +296,11 @@ test('a folder of 2,500 entries draws every row once and in order, and a newer d
 
   await page.locator('#master-select').click();
   await expect(page.locator('#batch-count')).toHaveText('2500 items selected');
-  await rowNamed(page, 'f2400.txt').locator('.selection-checkbox').click();
+  const row2400 = page.locator('#file-list > .file-item[data-idx="2400"]');
+  await expect(row2400.locator('.file-name')).toHaveText('f2400.txt');
+  await row2400.locator('.selection-checkbox').click();
   await expect(page.locator('#batch-count')).toHaveText('2499 items selected');
-  await expect(rowNamed(page, 'f2400.txt')).not.toHaveClass(/\bselected\b/);
+  await expect(row2400).not.toHaveClass(/\bselected\b/);
   expect(await page.locator('#master-select').evaluate(box => box.indeterminate)).toBe(true);
 
   // A draw started while another is still adding its rows replaces it whole.

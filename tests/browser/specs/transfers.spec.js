@@ -294,6 +294,9 @@ test.describe('live link', () => {
 
     const lostAt = await page.evaluate(() => performance.now());
     for (const client of relay.clients) client.destroy();
+    // The loss is seen first, then exactly one new attempt brings the link back.
+    await expect(statusText(page)).not.toHaveText('Real-time updates active ✓');
+    await expect.poll(async () => (await attempts()).length, { timeout: 10_000 }).toBe(5);
     await expect(statusText(page)).toHaveText('Real-time updates active ✓', { timeout: 10_000 });
     const later = await attempts();
     expect(later).toHaveLength(5);
