@@ -26,7 +26,7 @@ import urllib.parse
 
 GIB = 1 << 30
 UPLOAD_SIZE = 2 * GIB
-UPLOAD_ROUNDS = 2
+UPLOAD_ROUNDS = 3
 WS_CLIENTS = 1000
 WS_ROUNDS = 3
 BOUNDARY = "----RazoreziBenchBoundary9f3b2c71d04e"
@@ -119,18 +119,24 @@ def read_reply(sock):
     return int(head.split(b" ", 2)[1]), body
 
 
-def multipart_upload(server, path, name):
-    """Streams `path` from disk as one file part (sendfile); returns the reply."""
+def send_multipart(sock, host, path, name):
+    """Sends `path` as one file part of an upload request (sendfile)."""
     head = (f"--{BOUNDARY}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"{name}\"\r\n"
             "Content-Type: application/octet-stream\r\n\r\n").encode()
     tail = f"\r\n--{BOUNDARY}--\r\n".encode()
     length = len(head) + os.path.getsize(path) + len(tail)
-    request = (f"POST /upload HTTP/1.1\r\nHost: {server.host}\r\n"
+    request = (f"POST /upload HTTP/1.1\r\nHost: {host}\r\n"
                f"Content-Type: multipart/form-data; boundary={BOUNDARY}\r\nContent-Length: {length}\r\n\r\n")
-    with socket.create_connection((server.host, server.port), timeout=300) as sock, open(path, "rb") as source:
+    with open(path, "rb") as source:
         sock.sendall(request.encode() + head)
         sock.sendfile(source)
         sock.sendall(tail)
+
+
+def multipart_upload(server, path, name):
+    """Streams `path` from disk as one file part; returns the saved entries."""
+    with socket.create_connection((server.host, server.port), timeout=300) as sock:
+        send_multipart(sock, server.host, path, name)
         status, body = read_reply(sock)
     if status != 200:
         sys.exit(f"upload failed: {status} {body[:200]!r}")
@@ -159,17 +165,37 @@ def timed_cat(source, target):
     return time.perf_counter() - start
 
 
+def timed_loopback_ceiling(source):
+    """The same request from the same client into a socket that only reads
+    and drops it: what loopback TCP itself allows, before any file is written."""
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        def drain():
+            peer, _ = listener.accept()
+            with peer:
+                room = memoryview(bytearray(256 * 1024))
+                while peer.recv_into(room):
+                    pass
+        reader = threading.Thread(target=drain)
+        reader.start()
+        start = time.perf_counter()
+        with socket.create_connection(listener.getsockname(), timeout=300) as sock:
+            send_multipart(sock, "127.0.0.1", source, "ceiling.bin")
+        reader.join(timeout=300)
+        return time.perf_counter() - start
+
+
 def bench_upload(binary, work):
     source = make_source(work)
     share = os.path.join(work, "share")
     os.makedirs(share)
     server = Razorezi(binary, share)
-    cat_times, upload_times, cpu = [], [], []
+    cat_times, ceiling_times, upload_times, cpu = [], [], [], []
     try:
         for round_number in range(UPLOAD_ROUNDS):
             target = os.path.join(work, "cat-copy.bin")
             cat_times.append(timed_cat(source, target))
             drop(target)
+            ceiling_times.append(timed_loopback_ceiling(source))
             before = cpu_seconds(server.proc.pid)
             start = time.perf_counter()
             [entry] = multipart_upload(server, source, f"round{round_number}.bin")
@@ -183,11 +209,15 @@ def bench_upload(binary, work):
     finally:
         server.stop()
     gib = UPLOAD_SIZE / GIB
-    best_cat, best_upload = min(cat_times), min(upload_times)
+    best_cat, best_ceiling, best_upload = min(cat_times), min(ceiling_times), min(upload_times)
     print(f"upload {gib:.0f} GiB, one multipart request, {UPLOAD_ROUNDS} rounds (best):")
     print(f"  cat > file : {gib / best_cat:7.2f} GiB/s  ({', '.join(f'{t:.2f}s' for t in cat_times)})")
+    print(f"  loopback   : {gib / best_ceiling:7.2f} GiB/s  ({', '.join(f'{t:.2f}s' for t in ceiling_times)})"
+          "  same client, received and dropped")
     print(f"  razorezi   : {gib / best_upload:7.2f} GiB/s  ({', '.join(f'{t:.2f}s' for t in upload_times)})")
     print(f"  ratio razorezi / cat = {best_cat / best_upload:.2f}   (bar >= 0.7)")
+    print(f"  ratio razorezi / loopback ceiling = {best_ceiling / best_upload:.2f}")
+    print(f"  ratio loopback ceiling / cat = {best_cat / best_ceiling:.2f}   (the most any server could reach)")
     print(f"  razorezi CPU seconds per GiB: {min(cpu) / gib:.2f}")
     print(f"  razorezi peak RSS: {rss / 1024:.1f} MiB   (bar < 64 MiB)")
 

@@ -11,10 +11,12 @@ namespace {
 
 constexpr std::string_view BLANK_LINE = "\r\n\r\n";
 constexpr std::string_view LINE_END = "\r\n";
+constexpr std::size_t MIN_CAPACITY = 4096;
 
 // Linear-time search (glibc's two-way memmem), so no body can make the
 // delimiter search quadratic.
 std::size_t find_bytes(std::string_view haystack, std::string_view needle) {
+    if (haystack.size() < needle.size()) return std::string_view::npos;  // also spares memmem a null start
     const void* hit = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
     if (hit == nullptr) return std::string_view::npos;
     return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
@@ -62,16 +64,41 @@ MultipartReader::MultipartReader(std::string_view boundary, PartSink& sink)
     : delimiter_("--" + std::string(boundary)), sink_(sink) {}
 
 void MultipartReader::feed(std::string_view chunk) {
-    buffer_.append(chunk);
+    if (chunk.empty()) return;
+    std::memcpy(room(chunk.size()), chunk.data(), chunk.size());
+    take(chunk.size());
+}
+
+char* MultipartReader::room(std::size_t size) {
+    move_to_front();
+    if (!buffer_ || capacity_ - end_ < size) {
+        const std::size_t capacity = std::max({capacity_ * 2, end_ + size, MIN_CAPACITY});
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + end_;
+}
+
+void MultipartReader::take(std::size_t count) {
+    end_ += count;
     process(false);
-    buffer_.erase(0, start_);
-    start_ = 0;
 }
 
 void MultipartReader::finish() {
     process(true);
-    buffer_.clear();
+    start_ = end_ = 0;
+}
+
+// What is left unprocessed (at most a delimiter's length in content, a head
+// still arriving otherwise) moves to the front before more bytes come in.
+void MultipartReader::move_to_front() {
+    if (start_ == 0) return;
+    const std::size_t left = end_ - start_;
+    if (left > 0) std::memmove(buffer_.get(), buffer_.get() + start_, left);
     start_ = 0;
+    end_ = left;
 }
 
 void MultipartReader::process(bool at_end) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ public:
     MultipartReader(std::string_view boundary, PartSink& sink);
 
     void feed(std::string_view chunk);
+    // Room for `size` more bytes at the end of the reader's own buffer, so
+    // that a body can be read straight into it; take() then processes the
+    // first `count` of them. Together they do what feed() does, minus a copy.
+    char* room(std::size_t size);
+    void take(std::size_t count);
     // The body has ended (or the peer left): a part cut short is delivered
     // with the content that arrived.
     void finish();
@@ -53,8 +59,9 @@ private:
     bool step_head(bool at_end);
     bool step_body(bool at_end);
     void end_piece(std::string_view rest_of_piece);
-    std::string_view pending() const { return std::string_view(buffer_).substr(start_); }
+    std::string_view pending() const { return {buffer_.get() + start_, end_ - start_}; }
     void consume(std::size_t count) { start_ += count; }
+    void move_to_front();
     void enter(State state) {
         state_ = state;
         head_scanned_ = 0;
@@ -62,8 +69,12 @@ private:
 
     std::string delimiter_;
     PartSink& sink_;
-    std::string buffer_;
+    // Bytes not yet processed lie in [start_, end_) of buffer_, which holds
+    // capacity_ bytes.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t start_ = 0;
+    std::size_t end_ = 0;
     State state_ = State::preamble;
     std::size_t head_scanned_ = 0;  // bytes of a head searched so far
 };

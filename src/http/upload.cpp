@@ -41,10 +41,7 @@ OpenFolder open_folder_of(const QueryFields& fields, const std::filesystem::path
 // Streams the body through the multipart reader into the store.
 void receive_parts(Exchange& ex, const std::string& boundary, UploadStore& store) {
     MultipartReader reader(boundary, store);
-    std::array<char, BODY_CHUNK> chunk;
-    while (const std::size_t got = ex.read_body_some(chunk.data(), chunk.size())) {
-        reader.feed(std::string_view(chunk.data(), got));
-    }
+    while (const std::size_t got = ex.read_body_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
     reader.finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +53,12 @@ std::vector<Part> read_in_chunks(std::string_view boundary, std::string_view bod
     std::uniform_int_distribution<std::size_t> size(0, 9);
     while (!body.empty()) {
         const std::size_t take = std::min(body.size(), size(random));
-        reader.feed(body.substr(0, take));
+        if (random() % 2 == 0) {
+            reader.feed(body.substr(0, take));
+        } else {  // as a socket read: room for more than arrives
+            std::memcpy(reader.room(take + size(random)), body.data(), take);
+            reader.take(take);
+        }
         body.remove_prefix(take);
     }
     reader.finish();
