@@ -3,52 +3,25 @@
 #include <algorithm>
 #include <vector>
 
+#include "store/utf8.hpp"
+
 namespace razorezi {
 
 namespace {
-
-constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // Decodes UTF-8; an invalid byte becomes U+FFFD.
 std::vector<char32_t> decode(std::string_view text) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t min_for_length[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && cp >= min_for_length[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        out.push_back(valid ? cp : REPLACEMENT);
-        i += valid ? length : 1;
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8_at(text, i, cp);
+        out.push_back(length == 0 ? REPLACEMENT_CHARACTER : cp);
+        i += length == 0 ? 1 : length;
     }
     return out;
 }
 
 bool breaks_header(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '"' || c == '\\'; }
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // RFC 5987 attr-char: the bytes that need no percent escape in filename*.
 bool is_attr_char(unsigned char c) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "store/utf8.hpp"
+
 namespace razorezi {
 
 namespace {
@@ -16,35 +18,13 @@ void append_escape(std::string& out, unsigned unit) {
     out += buf;
 }
 
-// Decodes one UTF-8 sequence at text[i]; an invalid byte yields U+FFFD and
-// consumes one byte.
+// The code point at text[i], moving i past it; an invalid byte yields U+FFFD
+// and moves one byte.
 char32_t next_code_point(std::string_view text, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 1) {
-        ++i;
-        return lead;
-    }
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t min_for_length[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_length[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8_at(text, i, cp);
+    i += length == 0 ? 1 : length;
+    return length == 0 ? REPLACEMENT_CHARACTER : cp;
 }
 
 void append_string(std::string& out, std::string_view text) {

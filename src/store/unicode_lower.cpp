@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/unicode_tables.hpp"
+#include "store/utf8.hpp"
 
 namespace razorezi {
 
@@ -42,47 +43,6 @@ bool ends_a_word(std::u32string_view text, std::size_t at) {
     return after == text.size() || !is_cased(text[after]);
 }
 
-// Length of the valid UTF-8 sequence at bytes[i] and its code point; 0 when invalid.
-std::size_t decode_one(std::string_view bytes, std::size_t i, char32_t& out) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    }
-    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > bytes.size()) return 0;
-    char32_t cp = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t min_for_length[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_length[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    out = cp;
-    return length;
-}
-
-// UTF-8 of any code point, lone surrogates included, so byte order follows
-// code-point order.
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::u32string decode_utf8_escaped(std::string_view bytes) {
@@ -90,7 +50,7 @@ std::u32string decode_utf8_escaped(std::string_view bytes) {
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
-        const std::size_t length = decode_one(bytes, i, cp);
+        const std::size_t length = decode_utf8_at(bytes, i, cp);
         if (length == 0) {
             out += ESCAPE_BASE + static_cast<unsigned char>(bytes[i]);
             ++i;
