@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/browser.hpp"
 #include "app/config.hpp"
-#include "app/identity.hpp"
-#include "app/servers.hpp"
-#include "store/images.hpp"
+#include "app/core_host.hpp"
 
 namespace razorezi {
 
@@ -26,41 +23,6 @@ bool display_configured() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
            std::getenv("QT_QPA_PLATFORM") != nullptr;
 }
-
-class CoreHost final : public LauncherHost {
-public:
-    Config& config() override { return CONFIG; }
-    std::string default_pin() override { return razorezi::default_pin(); }
-    std::string lan_url() override { return razorezi::lan_url(); }
-    const std::filesystem::path& script_dir() override { return razorezi::script_dir(); }
-
-    std::string start_servers() override {
-        try {
-            server_ = _start_servers();
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-    }
-    void stop_servers() override {
-        if (server_) server_->shutdown();
-    }
-
-    std::string qr_png(const std::string& text, std::string& error) override {
-        try {
-            return generate_qr_png(text);
-        } catch (const std::exception& failure) {
-            error = failure.what();
-            return "";
-        }
-    }
-    std::string logo_png() override { return logo_image_png(); }
-    std::vector<std::pair<std::string, std::string>> web_meta() override { return get_web_meta(); }
-    void open_browser(const std::string& url) override { razorezi::open_browser(url); }
-
-private:
-    std::unique_ptr<HttpServer> server_;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 #include <map>
 
+#include "app/identity.hpp"
 #include "launcher/about_sections.hpp"
 #include "window_fixture.hpp"
 

@@ -8,56 +8,37 @@
 
 #include <QApplication>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/config.hpp"
-#include "app/identity.hpp"
-#include "app/launcher_api.hpp"
-#include "app/servers.hpp"
-#include "store/images.hpp"
+#include "app/core_host.hpp"
 #include "store/unique_fd.hpp"
 
 namespace razorezi::testing {
 
-class TestHost final : public LauncherHost {
+class TestHost final : public CoreHost {
 public:
-    Config& config() override { return CONFIG; }
-    std::string default_pin() override { return razorezi::default_pin(); }
-    std::string lan_url() override { return razorezi::lan_url(); }
-    const std::filesystem::path& script_dir() override { return razorezi::script_dir(); }
-
     std::string start_servers() override {
         ++start_calls;
         if (before_start) {
             if (auto refusal = before_start()) return *refusal;
         }
-        try {
-            server = _start_servers();
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return CoreHost::start_servers();
     }
     void stop_servers() override {
         ++stop_calls;
-        if (server) server->shutdown();
+        CoreHost::stop_servers();
     }
 
     std::string qr_png(const std::string& text, std::string& error) override {
-        if (qr_answer) return qr_answer(text, error);
-        try {
-            return generate_qr_png(text);
-        } catch (const std::exception& failure) {
-            error = failure.what();
-            return "";
-        }
+        return qr_answer ? qr_answer(text, error) : CoreHost::qr_png(text, error);
     }
-    std::string logo_png() override { return logo ? *logo : logo_image_png(); }
-    std::vector<std::pair<std::string, std::string>> web_meta() override { return get_web_meta(); }
-    void open_browser(const std::string& url) override { opened.push_back(url); }
+    std::string logo_png() override { return logo ? *logo : CoreHost::logo_png(); }
+    void open_browser(const std::string& url) override { opened.push_back(url); }  // never a real browser
+    // Stops and destroys the HTTP server, if one was started.
+    void drop_server() { server_.reset(); }
 
     // Runs at the start of start_servers; a text returned is the failure to report.
     std::function<std::optional<std::string>()> before_start;
@@ -67,7 +48,6 @@ public:
     int start_calls = 0;
     int stop_calls = 0;
     std::vector<std::string> opened;
-    std::unique_ptr<HttpServer> server;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        host.server.reset();
+        host.drop_server();
         std::filesystem::remove_all(folder);
     }
 

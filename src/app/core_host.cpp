@@ -1,0 +1,43 @@
+#include "app/core_host.hpp"
+
+#include <exception>
+
+#include "app/browser.hpp"
+#include "app/config.hpp"
+#include "app/identity.hpp"
+#include "store/images.hpp"
+
+namespace razorezi {
+
+Config& CoreHost::config() { return CONFIG; }
+std::string CoreHost::default_pin() { return razorezi::default_pin(); }
+std::string CoreHost::lan_url() { return razorezi::lan_url(); }
+const std::filesystem::path& CoreHost::script_dir() { return razorezi::script_dir(); }
+
+std::string CoreHost::start_servers() {
+    try {
+        server_ = _start_servers();
+        return "";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+void CoreHost::stop_servers() {
+    if (server_) server_->shutdown();
+}
+
+std::string CoreHost::qr_png(const std::string& text, std::string& error) {
+    try {
+        return generate_qr_png(text);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        return "";
+    }
+}
+
+std::string CoreHost::logo_png() { return logo_image_png(); }
+std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(); }
+void CoreHost::open_browser(const std::string& url) { razorezi::open_browser(url); }
+
+}  // namespace razorezi

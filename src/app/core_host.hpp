@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "app/launcher_api.hpp"
+#include "app/servers.hpp"
+
+namespace razorezi {
+
+// What the desktop launcher may ask of the core: the configuration, the
+// servers, the pictures and the metadata.
+class CoreHost : public LauncherHost {
+public:
+    Config& config() override;
+    std::string default_pin() override;
+    std::string lan_url() override;
+    const std::filesystem::path& script_dir() override;
+
+    std::string start_servers() override;
+    void stop_servers() override;
+
+    std::string qr_png(const std::string& text, std::string& error) override;
+    std::string logo_png() override;
+    std::vector<std::pair<std::string, std::string>> web_meta() override;
+    void open_browser(const std::string& url) override;
+
+protected:
+    std::unique_ptr<HttpServer> server_;
+};
+
+}  // namespace razorezi
