@@ -11,8 +11,8 @@
 
 Run through bench/media.sh, which puts it in a loopback-only namespace.
 """
-import ipaddress
 import os
+import pathlib
 import random
 import shutil
 import socket
@@ -25,48 +25,20 @@ import urllib.parse
 
 from PIL import Image
 
-BIN = os.environ["RAZOREZI_BIN"]
-RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+from conftest import Razorezi  # noqa: E402
+from proc_stats import peak_rss_kib  # noqa: E402
+
 MiB = 1 << 20
 
 
-class Server:
-    def __init__(self, share):
-        env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
-        for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-            env.pop(key, None)
-        self.errors = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self.errors, env=env)
-        self.proc.stdin.write(f"{share}\n\n".encode())
-        self.proc.stdin.flush()
-        deadline = time.time() + 30
-        url = None
-        while time.time() < deadline and url is None:
-            line = self.proc.stdout.readline().decode("utf-8", "replace")
-            if not line:
-                break
-            if RUNNING_PREFIX in line:
-                url = line.split(RUNNING_PREFIX, 1)[1].strip()
-        if url is None:
-            self.stop()
-            sys.exit("razorezi did not start")
-        parsed = urllib.parse.urlsplit(url)
-        if not ipaddress.ip_address(parsed.hostname).is_loopback:
-            self.stop()
-            sys.exit(f"refusing to benchmark a non-loopback address: {url}")
-        self.host, self.port = parsed.hostname, parsed.port
-        threading.Thread(target=self._drain, daemon=True).start()
+class Server(Razorezi):
+    """The server, with fetches that count a reply's bytes without keeping them."""
 
-    def _drain(self):
-        for _ in iter(self.proc.stdout.readline, b""):
-            pass
-
-    def get(self, target):
+    def fetch_length(self, target):
         """Fetches target; returns (status, body length), reading everything."""
         if self.proc.poll() is not None:
-            self.errors.seek(0)
-            sys.exit(f"razorezi ended with status {self.proc.returncode}: {self.errors.read()[-2000:]!r}")
+            sys.exit(f"razorezi ended with status {self.proc.returncode}: {self.stderr_lines[-20:]!r}")
         with socket.create_connection((self.host, self.port), timeout=600) as sock:
             sock.sendall(f"GET {target} HTTP/1.0\r\n\r\n".encode())
             first = b""
@@ -81,20 +53,7 @@ class Server:
         return int(first.split(b" ", 2)[1]), total
 
     def peak_rss_mib(self):
-        with open(f"/proc/{self.proc.pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) / 1024
-        return float("nan")
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(2)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        return peak_rss_kib(self.pid) / 1024
 
 
 def timed(action):
@@ -135,7 +94,7 @@ def bench_zip(work):
             anchor, _ = timed(lambda: subprocess.run(["zip", "-r", "-q", str(out), "mixed"], cwd=share, check=True))
             zip_size = out.stat().st_size
             out.unlink()
-            ours, (status, length) = timed(lambda: server.get("/dl-bulk?paths=mixed"))
+            ours, (status, length) = timed(lambda: server.fetch_length("/dl-bulk?paths=mixed"))
             assert status == 200, status
             rounds.append((ours, anchor))
             print(f"  round: razorezi {ours:6.2f} s ({length / MiB:.0f} MiB archive)   "
@@ -204,7 +163,7 @@ def bench_thumbnails(work):
 
         def client(part):
             for name in part:
-                status, _ = server.get("/thumb/" + urllib.parse.quote("photos/" + name, safe=""))
+                status, _ = server.fetch_length("/thumb/" + urllib.parse.quote("photos/" + name, safe=""))
                 if status != 200:
                     failures.append((name, status))
 

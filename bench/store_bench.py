@@ -5,10 +5,9 @@ Started by bench/download.sh inside a loopback-only network namespace; both
 servers serve the same files in the same run, so the ratios compare like with
 like. Every step has a time limit and the run cleans up after itself.
 """
-import ipaddress
 import json
 import os
-import queue
+import pathlib
 import re
 import shutil
 import signal
@@ -17,9 +16,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import urllib.parse
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+from conftest import Razorezi, require_loopback  # noqa: E402
+from proc_stats import cpu_seconds, peak_rss_kib  # noqa: E402
 
 GIB = 1 << 30
 BIG_SIZE = GIB
@@ -27,8 +28,6 @@ LISTING_ENTRIES = 10_000
 DOWNLOAD_ROUNDS = 3
 WRK_SECONDS = 5
 WRK_CONNECTIONS = 4
-RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 NGINX_CONF = """\
 worker_processes 1;
@@ -56,12 +55,6 @@ http {{
     }}
 }}
 """
-
-
-def require_loopback(url):
-    host = urllib.parse.urlsplit(url).hostname or ""
-    if not ipaddress.ip_address(host).is_loopback:
-        sys.exit(f"refusing to benchmark a non-loopback address: {url}")
 
 
 def free_port():
@@ -93,63 +86,6 @@ def make_share(work):
         with open(os.path.join(many, f"file_{i:05d}.txt"), "wb") as out:
             out.write(b"x" * (i % 100))
     return share
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime + stime
-
-
-def peak_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
-class Razorezi:
-    def __init__(self, binary, share):
-        env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
-        for key in ("DISPLAY", "WAYLAND_DISPLAY"):
-            env.pop(key, None)
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._pump, daemon=True).start()
-        self.proc.stdin.write(f"{share}\n\n".encode())
-        self.proc.stdin.flush()
-        self.url = self._wait_for_url()
-        require_loopback(self.url)
-        self.pid = self.proc.pid
-
-    def _pump(self):
-        for raw in iter(self.proc.stdout.readline, b""):
-            self.lines.put(raw.decode("utf-8", "replace"))
-
-    def _wait_for_url(self, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                line = self.lines.get(timeout=0.2)
-            except queue.Empty:
-                if self.proc.poll() is not None:
-                    break
-                continue
-            if RUNNING_PREFIX in line:
-                return line.split(RUNNING_PREFIX, 1)[1].strip()
-        self.stop()
-        sys.exit("razorezi did not start")
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
 
 
 class Nginx:
@@ -219,14 +155,13 @@ def wrk_requests_per_second(url):
 def main():
     if os.environ.get("RAZOREZI_IN_NETNS") != "1":
         sys.exit("run through bench/download.sh (loopback-only network namespace)")
-    binary = os.environ["RAZOREZI_BIN"]
     work = tempfile.mkdtemp(prefix="razorezi-bench-")
     servers = {}
     try:
         print(f"preparing {BIG_SIZE // GIB} GiB file and {LISTING_ENTRIES} entries in {work} ...", flush=True)
         share = make_share(work)
         servers["nginx"] = Nginx(work, share)
-        servers["razorezi"] = Razorezi(binary, share)
+        servers["razorezi"] = Razorezi(share)
 
         # Warm the page cache and check both serve the same bytes.
         for name, server in servers.items():

@@ -8,14 +8,12 @@ limit and the run cleans up after itself.
 """
 import base64
 import hashlib
-import ipaddress
 import json
 import os
-import queue
+import pathlib
 import resource
 import select
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -24,91 +22,16 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+from conftest import Razorezi  # noqa: E402
+from proc_stats import cpu_seconds, peak_rss_kib  # noqa: E402
+
 GIB = 1 << 30
 UPLOAD_SIZE = 2 * GIB
 UPLOAD_ROUNDS = 3
 WS_CLIENTS = 1000
 WS_ROUNDS = 3
 BOUNDARY = "----RazoreziBenchBoundary9f3b2c71d04e"
-RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def require_loopback(url):
-    host = urllib.parse.urlsplit(url).hostname or ""
-    if not ipaddress.ip_address(host).is_loopback:
-        sys.exit(f"refusing to benchmark a non-loopback address: {url}")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
-
-
-def peak_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
-class Razorezi:
-    """The server in console mode, sharing `share`."""
-
-    def __init__(self, binary, share):
-        env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
-        for key in ("DISPLAY", "WAYLAND_DISPLAY"):
-            env.pop(key, None)
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._pump, daemon=True).start()
-        self.proc.stdin.write(f"{share}\n\n".encode())
-        self.proc.stdin.flush()
-        url = self._wait_for_url()
-        require_loopback(url)
-        parsed = urllib.parse.urlsplit(url)
-        self.host, self.port = parsed.hostname, parsed.port
-
-    def _pump(self):
-        for raw in iter(self.proc.stdout.readline, b""):
-            self.lines.put(raw.decode("utf-8", "replace"))
-
-    def _wait_for_url(self, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                line = self.lines.get(timeout=0.2)
-            except queue.Empty:
-                if self.proc.poll() is not None:
-                    break
-                continue
-            if RUNNING_PREFIX in line:
-                return line.split(RUNNING_PREFIX, 1)[1].strip()
-        self.stop()
-        sys.exit("razorezi did not start")
-
-    def request(self, method, target, body=b""):
-        with socket.create_connection((self.host, self.port), timeout=60) as sock:
-            sock.sendall(f"{method} {target} HTTP/1.1\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
-            return read_reply(sock)
-
-    def ws_url(self):
-        port = json.loads(self.request("GET", "/api/meta")[1])["WS Port"]
-        url = f"ws://{self.host}:{port}"
-        require_loopback(url)
-        return url
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
 
 
 def read_reply(sock):
@@ -184,11 +107,11 @@ def timed_loopback_ceiling(source):
         return time.perf_counter() - start
 
 
-def bench_upload(binary, work):
+def bench_upload(work):
     source = make_source(work)
     share = os.path.join(work, "share")
     os.makedirs(share)
-    server = Razorezi(binary, share)
+    server = Razorezi(share)
     cat_times, ceiling_times, upload_times, cpu = [], [], [], []
     try:
         for round_number in range(UPLOAD_ROUNDS):
@@ -196,16 +119,16 @@ def bench_upload(binary, work):
             cat_times.append(timed_cat(source, target))
             drop(target)
             ceiling_times.append(timed_loopback_ceiling(source))
-            before = cpu_seconds(server.proc.pid)
+            before = cpu_seconds(server.pid)
             start = time.perf_counter()
             [entry] = multipart_upload(server, source, f"round{round_number}.bin")
             upload_times.append(time.perf_counter() - start)
-            cpu.append(cpu_seconds(server.proc.pid) - before)
+            cpu.append(cpu_seconds(server.pid) - before)
             stored = os.path.join(share, entry)
             if os.path.getsize(stored) != UPLOAD_SIZE:
                 sys.exit(f"stored size {os.path.getsize(stored)} != {UPLOAD_SIZE}")
             drop(stored)
-        rss = peak_rss_kib(server.proc.pid)
+        rss = peak_rss_kib(server.pid)
     finally:
         server.stop()
     gib = UPLOAD_SIZE / GIB
@@ -300,19 +223,19 @@ def fan_out_round(server, clients, work, round_number):
     return (worst - times["replied"]) * 1000, (worst - times["sent"]) * 1000
 
 
-def bench_fan_out(binary, work):
+def bench_fan_out(work):
     share = os.path.join(work, "ws-share")
     os.makedirs(share)
-    server = Razorezi(binary, share)
+    server = Razorezi(share)
     try:
-        url = urllib.parse.urlsplit(server.ws_url())
+        url = urllib.parse.urlsplit(f"ws://{server.host}:{server.meta()['WS Port']}")
         host, port = url.hostname, url.port
         clients = [RawWsClient(host, port) for _ in range(WS_CLIENTS)]
         for client in clients:
             client.finish_handshake()
         time.sleep(0.5)  # the hub registers each connection right after its handshake
         results = [fan_out_round(server, clients, work, r) for r in range(WS_ROUNDS)]
-        rss = peak_rss_kib(server.proc.pid)
+        rss = peak_rss_kib(server.pid)
         for client in clients:
             client.sock.close()
     finally:
@@ -340,8 +263,8 @@ def main():
         free = shutil.disk_usage(work).free
         if free < 3 * UPLOAD_SIZE:
             sys.exit(f"needs {3 * UPLOAD_SIZE / GIB:.0f} GiB free under {work}")
-        bench_fan_out(binary, work)
-        bench_upload(binary, work)
+        bench_fan_out(work)
+        bench_upload(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

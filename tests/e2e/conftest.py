@@ -70,6 +70,10 @@ class Razorezi:
         parsed = urllib.parse.urlsplit(self.url)
         self.host, self.port = parsed.hostname, parsed.port
 
+    @property
+    def pid(self):
+        return self.proc.pid
+
     def _pump(self, stream, sink):
         for raw in iter(stream.readline, b""):
             line = raw.decode("utf-8", "replace").rstrip("\n")
