@@ -44,9 +44,11 @@ const test = base.test.extend({
     await context.addInitScript(() => {
       window.toastLog = [];
       document.addEventListener('DOMContentLoaded', () => {
+        const container = document.getElementById('toast-container');
+        if (!container) return;  // a frame inside the page, such as a document preview
         new MutationObserver(records => {
           for (const record of records) for (const node of record.addedNodes) window.toastLog.push(node.textContent);
-        }).observe(document.getElementById('toast-container'), { childList: true });
+        }).observe(container, { childList: true });
       });
     });
     await context.route(url => !isLoopbackOrInline(url.href), route => route.abort());

@@ -234,6 +234,51 @@ test.describe('preview', () => {
     await expect(rowNamed(page, 'box')).not.toHaveClass(/\bselected\b/);
   });
 
+  test('a PDF shows in a frame without starting a download, and its bytes are let go on close', async ({ page, server, share }) => {
+    const pdf = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n' +
+      '2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n' +
+      'trailer<</Root 1 0 R>>\n%%EOF\n');
+    writeTree(share, { 'doc.pdf': pdf });
+    await openShare(page, server);
+    const downloads = [];
+    page.on('download', download => downloads.push(download.suggestedFilename()));
+
+    await rowNamed(page, 'doc.pdf').locator('.file-btn.preview').click();
+    const frame = page.locator('#p-content iframe');
+    await expect(frame).toHaveAttribute('src', /^blob:/);
+    const address = await frame.getAttribute('src');
+    const shown = await page.evaluate(async src => {
+      const blob = await (await fetch(src)).blob();
+      return { type: blob.type, bytes: [...new Uint8Array(await blob.arrayBuffer())] };
+    }, address);
+    expect(shown.type).toBe('application/pdf');
+    expect(Buffer.from(shown.bytes).equals(pdf)).toBe(true);
+    await expect(page.locator('#p-dl-link')).toHaveAttribute('href', '/dl/doc.pdf');
+
+    await page.keyboard.press('Escape');
+    await expect(page.locator('#p-content')).toBeEmpty();
+    expect(await page.evaluate(src => fetch(src).then(() => 'still there', () => 'released'), address)).toBe('released');
+    expect(downloads).toEqual([]);
+  });
+
+  test('content that arrives after its preview was left never replaces a newer one', async ({ page, server }) => {
+    await openShare(page, server);
+    let release;
+    const held = new Promise(resolve => { release = resolve; });
+    await page.route('**/dl/notes.txt', async route => { await held; await route.continue(); });
+    await rowNamed(page, 'notes.txt').locator('.file-btn.preview').click();
+    await expect(page.locator('#p-content')).toHaveText('Loading...');
+    await page.keyboard.press('Escape');
+    await rowNamed(page, 'pic.png').locator('.file-btn.preview').click();
+    await expect(page.locator('#p-content img')).toHaveCount(1);
+    const answered = page.waitForResponse('**/dl/notes.txt');
+    release();
+    await answered;
+    await page.evaluate(() => new Promise(resolve => setTimeout(resolve, 200)));
+    await expect(page.locator('#p-content img')).toHaveCount(1);
+    await expect(page.locator('#p-content .preview-text')).toHaveCount(0);
+  });
+
   test('a text file that has gone shows the server\'s error reply as text', async ({ page, server, share }) => {
     await openShare(page, server);
     require('node:fs').unlinkSync(require('node:path').join(share, 'notes.txt'));
