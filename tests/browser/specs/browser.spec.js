@@ -191,6 +191,36 @@ test('the selection is a set of paths that outlives navigation, with the master 
   expect(await masterState()).toEqual([false, false]);
 });
 
+// The four buttons of a file tile do not fit a narrow tile at full size.
+const tileButtons = page => rowNamed(page, 'a.txt').locator('.file-btn')
+  .evaluateAll(buttons => buttons.map(button => { const box = button.getBoundingClientRect(); return [box.width, box.height, box.top]; }));
+
+test.describe('grid tiles on a phone', () => {
+  test.use({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  test('keep full-size buttons under a finger, wrapping them', async ({ page, server, share }) => {
+    writeTree(share, { 'a.txt': 'a' });
+    await openShare(page, server, { storage: { 'razorezi-view': 'grid' } });
+    const boxes = await tileButtons(page);
+    expect(boxes).toHaveLength(4);
+    for (const [width, height] of boxes) expect([width, height]).toEqual([34, 34]);
+    expect(new Set(boxes.map(([, , top]) => top)).size).toBeGreaterThan(1);
+  });
+});
+
+test.describe('grid tiles with a mouse', () => {
+  test.use({ viewport: { width: 390, height: 844 } });
+  test('narrow their buttons evenly in one row', async ({ page, server, share }) => {
+    writeTree(share, { 'a.txt': 'a' });
+    await openShare(page, server, { storage: { 'razorezi-view': 'grid' } });
+    const boxes = await tileButtons(page);
+    expect(boxes).toHaveLength(4);
+    expect(new Set(boxes.map(([, , top]) => top)).size).toBe(1);
+    const widths = boxes.map(([width]) => width);
+    expect(Math.max(...widths) - Math.min(...widths)).toBeLessThan(1.5);
+    expect(Math.max(...widths)).toBeLessThanOrEqual(34);
+  });
+});
+
 test.describe('preview', () => {
   const text = 'line one <b>not bold</b> & "quoted"\n\n    indented line';
   test.beforeEach(({ share }) => {

@@ -27,7 +27,8 @@ function sampleShare(root) {
 }
 
 async function shoot(browser, server, theme, device, view) {
-  const context = await browser.newContext({ viewport: SIZES[device], deviceScaleFactor: 1 });
+  const touch = device === 'phone' ? { hasTouch: true } : {};
+  const context = await browser.newContext({ viewport: SIZES[device], deviceScaleFactor: 1, ...touch });
   await context.addInitScript(([t, v]) => {
     localStorage.setItem('razorezi-theme', t);
     localStorage.setItem('razorezi-view', v);
