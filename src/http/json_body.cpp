@@ -4,6 +4,8 @@
 #include <boost/json/parse_options.hpp>
 #include <cstdint>
 
+#include "store/utf8.hpp"
+
 namespace razorezi {
 
 namespace {
@@ -53,24 +55,6 @@ Encoding detect_encoding(std::string_view& bytes) {
         if (byte_at(bytes, 1) == 0) return Encoding::utf16_le;
     }
     return Encoding::utf8;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::uint32_t read_unit(std::string_view bytes, std::size_t at, std::size_t width, bool big_endian) {

@@ -154,6 +154,14 @@ def share(tmp_path):
 
 
 @pytest.fixture
+def server_temp(tmp_path):
+    """A private temporary folder for a server (its TMPDIR), so leftovers can be counted."""
+    folder = tmp_path / "server-tmp"
+    folder.mkdir()
+    return folder
+
+
+@pytest.fixture
 def server(share):
     instance = Razorezi(share)
     yield instance

@@ -18,14 +18,7 @@ SETTLE = 20  # generous: only a stuck server thread takes this long
 
 
 @pytest.fixture
-def temp_dir(tmp_path):
-    folder = tmp_path / "server-tmp"
-    folder.mkdir()
-    return folder
-
-
-@pytest.fixture
-def server(share, temp_dir):
+def server(share, server_temp):
     big = os.urandom(1024 * 1024) * (BIG // (1024 * 1024))
     (share / "big.bin").write_bytes(big)
     folder = share / "media"
@@ -33,7 +26,7 @@ def server(share, temp_dir):
     for index in range(8):
         (folder / f"part-{index}.bin").write_bytes(os.urandom(2 * 1024 * 1024))
     (folder / "notes.txt").write_text("note\n" * 100_000)
-    instance = Razorezi(share, env={"TMPDIR": str(temp_dir)})
+    instance = Razorezi(share, env={"TMPDIR": str(server_temp)})
     yield instance
     instance.stop()
 
@@ -87,14 +80,14 @@ REQUESTS = {
 @pytest.mark.parametrize("abrupt", [False, True], ids=["fin", "reset"])
 @pytest.mark.parametrize("read_first", [0, 1, 256 * 1024], ids=["nothing-read", "status-line", "some-body"])
 @pytest.mark.parametrize("kind", sorted(REQUESTS))
-def test_leaving_mid_reply_leaves_no_trace(server, share, temp_dir, kind, read_first, abrupt):
+def test_leaving_mid_reply_leaves_no_trace(server, share, server_temp, kind, read_first, abrupt):
     for _ in range(2):
         sock = connect(server)
         sock.sendall(REQUESTS[kind](server))
         read_some(sock, read_first)
         leave(sock, abrupt)
     assert server.proc.poll() is None
-    assert wait_until_empty(temp_dir) == []
+    assert wait_until_empty(server_temp) == []
     assert_still_serving(server, share)
 
 
@@ -149,7 +142,7 @@ def settled_uploads(share):
 
 @pytest.mark.parametrize("abrupt", [False, True], ids=["fin", "reset"])
 @pytest.mark.parametrize("cut", sorted(cut_points()))
-def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, temp_dir, cut, abrupt):
+def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, server_temp, cut, abrupt):
     body = upload_body()
     at = cut_points()[cut]
     head = (f"POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
@@ -160,7 +153,7 @@ def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, temp_
     leave(sock, abrupt)
 
     assert server.proc.poll() is None
-    assert wait_until_empty(temp_dir) == []
+    assert wait_until_empty(server_temp) == []
     stored = settled_uploads(share)
     starts, first_closed = layout()
     # A part is stored only once its head has arrived, and holds nothing but

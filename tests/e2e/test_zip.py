@@ -16,16 +16,9 @@ ZIP_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Content-Disp
 
 
 @pytest.fixture
-def tmpdir_env(tmp_path):
-    folder = tmp_path / "tmp"
-    folder.mkdir()
-    return folder
-
-
-@pytest.fixture
-def zserver(share, tmpdir_env):
+def zserver(share, server_temp):
     """A server whose temporary folder is private, so leftovers can be counted."""
-    instance = Razorezi(share, env={"TMPDIR": str(tmpdir_env)})
+    instance = Razorezi(share, env={"TMPDIR": str(server_temp)})
     yield instance
     instance.stop()
 
@@ -184,7 +177,7 @@ def test_unreadable_bodies_print_the_post_error_line_then_400(zserver, tree, bod
     assert zserver.wait_for_line("  [Razorezi] Bulk DL POST error: ")
 
 
-def test_an_unreadable_file_fails_the_whole_archive(zserver, tree, share, tmpdir_env):
+def test_an_unreadable_file_fails_the_whole_archive(zserver, tree, share, server_temp):
     if os.geteuid() == 0:
         # Root reads every file: a dangling link is the unreadable file then.
         (share / "photos" / "gone.jpg").symlink_to(share / "nowhere.jpg")
@@ -194,14 +187,13 @@ def test_an_unreadable_file_fails_the_whole_archive(zserver, tree, share, tmpdir
     reply = zserver.get(query("a.txt", "photos"))
     assert reply.status == 500 and reply.body == b'{"error": "ZIP creation failed"}'
     assert zserver.wait_for_line("  \u274C ZIP error: ")
-    assert list(tmpdir_env.iterdir()) == []
+    assert list(server_temp.iterdir()) == []
 
 
-def test_no_temporary_file_is_left_after_success_failure_or_a_client_that_leaves(zserver, tree, share,
-                                                                                   tmpdir_env):
+def test_no_temporary_file_is_left_after_success_failure_or_a_client_that_leaves(zserver, tree, share, server_temp):
     (share / "big.bin").write_bytes(os.urandom(8 << 20))
     archive(zserver.get(query("a.txt")))
-    assert list(tmpdir_env.iterdir()) == []
+    assert list(server_temp.iterdir()) == []
 
     with socket.create_connection((zserver.host, zserver.port)) as sock:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
@@ -209,9 +201,9 @@ def test_no_temporary_file_is_left_after_success_failure_or_a_client_that_leaves
         assert sock.recv(100).startswith(b"HTTP/1.0 200")
     assert zserver.wait_for_line("  \u274C ZIP error: ", timeout=20)
     deadline = time.time() + 10
-    while list(tmpdir_env.iterdir()) and time.time() < deadline:
+    while list(server_temp.iterdir()) and time.time() < deadline:
         time.sleep(0.05)
-    assert list(tmpdir_env.iterdir()) == []
+    assert list(server_temp.iterdir()) == []
     assert zserver.get("/api/meta").status == 200
 
 
