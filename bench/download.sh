@@ -10,13 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-${RAZOREZI_BIN:-$root/build-bench/razorezi}}
-[ -x "$bin" ] || {
-  echo "no razorezi binary at $bin; build one without sanitizers:" >&2
-  echo "  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOREZI_SANITIZE=OFF -DRAZOREZI_TESTS=OFF && ninja -C build-bench" >&2
-  exit 2
-}
-for tool in nginx wrk curl; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps bench" >&2; exit 2; }
-done
-export RAZOREZI_BIN=$(realpath "$bin")
+. "$root/bench/require.sh"
+use_razorezi_binary "$bin"
+require_tools nginx wrk curl
 exec timeout 900 "$root/scripts/netns" /usr/bin/python3 "$root/bench/store_bench.py"

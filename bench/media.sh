@@ -6,13 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${RAZOREZI_BIN:-$root/build-bench/razorezi}
 if [ $# -gt 0 ] && [ -x "$1" ]; then bin=$1; shift; fi
-[ -x "$bin" ] || {
-  echo "no razorezi binary at $bin; build one without sanitizers:" >&2
-  echo "  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOREZI_SANITIZE=OFF -DRAZOREZI_TESTS=OFF && ninja -C build-bench" >&2
-  exit 2
-}
-for tool in zip vipsthumbnail /usr/bin/convert; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps bench" >&2; exit 2; }
-done
-export RAZOREZI_BIN=$(realpath "$bin")
+. "$root/bench/require.sh"
+use_razorezi_binary "$bin"
+require_tools zip vipsthumbnail /usr/bin/convert
 exec timeout 1200 "$root/scripts/netns" /usr/bin/python3 "$root/bench/media_bench.py" "$@"

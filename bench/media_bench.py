@@ -185,11 +185,13 @@ def bench_thumbnails(work):
 
 
 def main():
-    from pathlib import Path
+    which = sys.argv[1:] or ["zip", "thumbnails"]
+    unknown = [name for name in which if name not in ("zip", "thumbnails")]
+    if unknown:
+        sys.exit(f"unknown benchmark {unknown[0]!r} (zip, thumbnails), or no razorezi binary at that path")
     with tempfile.TemporaryDirectory(prefix="razorezi-media-bench-") as temp:
-        work = Path(temp)
+        work = pathlib.Path(temp)
         os.environ["TMPDIR"] = temp  # razorezi's temporary archives land here too
-        which = sys.argv[1:] or ["zip", "thumbnails"]
         if "zip" in which:
             bench_zip(work)
         if "thumbnails" in which:

@@ -10,10 +10,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-${RAZOREZI_BIN:-$root/build-bench/razorezi}}
-[ -x "$bin" ] || {
-  echo "no razorezi binary at $bin; build one without sanitizers:" >&2
-  echo "  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOREZI_SANITIZE=OFF -DRAZOREZI_TESTS=OFF && ninja -C build-bench" >&2
-  exit 2
-}
-export RAZOREZI_BIN=$(realpath "$bin")
+. "$root/bench/require.sh"
+use_razorezi_binary "$bin"
 exec timeout 900 "$root/scripts/netns" /usr/bin/python3 "$root/bench/upload_bench.py"

@@ -12,15 +12,21 @@ namespace razorezi {
 
 namespace {
 
+// "\u" and four lower-case hex digits of a UTF-16 code unit.
 void append_escape(std::string& out, unsigned unit) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", unit);
-    out += buf;
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(unit >> shift) & 0xF];
 }
 
 // The code point at text[i], moving i past it; an invalid byte yields U+FFFD
 // and moves one byte.
 char32_t next_code_point(std::string_view text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {  // most names: no call per character
+        ++i;
+        return lead;
+    }
     char32_t cp = 0;
     const std::size_t length = decode_utf8_at(text, i, cp);
     i += length == 0 ? 1 : length;
