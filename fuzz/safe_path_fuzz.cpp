@@ -1,6 +1,6 @@
-// safe_path against a real tree with links: whatever the text, the answer is
-// refused or a normal absolute path inside the share, and where that path
-// exists its real location is inside the share too.
+// The share's path resolution against a real tree with links: whatever the
+// text, the answer is refused or a normal share-relative path, and where
+// something exists there, the handle the walk holds is really inside the share.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "app/config.hpp"
-#include "store/safe_path.hpp"
+#include "store/share.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,11 @@ public:
         fs::create_symlink("loop1", share_ / "loop2");
         fs::create_symlink("missing/nowhere", share_ / "dangling");
         fs::create_symlink("/etc", share_ / "abs");
-        razorezi::CONFIG.share_dir = share_.string();
+        fs::create_symlink(share_ / "docs", share_ / "abs_in");
+        fs::create_symlink("missing/../up", share_ / "cut_short");
+        auto opened = razorezi::Share::open(share_);
+        if (!opened) throw std::runtime_error("cannot open the share");
+        handle_.emplace(std::move(*opened));
     }
     FuzzTree(const FuzzTree&) = delete;
     FuzzTree& operator=(const FuzzTree&) = delete;
@@ -51,8 +55,10 @@ public:
         fs::remove_all(root_, ec);
     }
     const fs::path& share() const { return share_; }
+    const razorezi::Share& handle() const { return *handle_; }
 
 private:
+    std::optional<razorezi::Share> handle_;
     fs::path root_;
     fs::path share_;
 };
@@ -66,8 +72,8 @@ bool inside(const fs::path& path, const fs::path& share) {
 }
 
 bool is_normal(const fs::path& path) {
-    if (!path.is_absolute()) return false;
-    for (const auto& part : path.relative_path()) {
+    if (path.is_absolute()) return false;
+    for (const auto& part : path) {
         if (part.empty() || part == "." || part == "..") return false;
     }
     return true;
@@ -78,11 +84,12 @@ bool is_normal(const fs::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzTree tree;
     const std::string_view rel(reinterpret_cast<const char*>(data), size);
-    const auto location = razorezi::safe_path(rel);
+    const auto location = tree.handle().locate(rel);
     if (!location) return 0;
-    if (!is_normal(*location) || !inside(*location, tree.share())) __builtin_trap();
+    if (!is_normal(location->path)) __builtin_trap();
+    if (!location->exists()) return 0;
     std::error_code ec;
-    const fs::path real = fs::canonical(*location, ec);
-    if (!ec && !inside(real, tree.share())) __builtin_trap();
+    const fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(location->object.get()), ec);
+    if (ec || !inside(real, tree.share())) __builtin_trap();
     return 0;
 }

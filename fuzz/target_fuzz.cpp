@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 #include "http/query.hpp"
 
 namespace {

@@ -15,13 +15,6 @@ bool is_four_digits(std::string_view text) {
     return true;
 }
 
-std::filesystem::path locate_executable_dir() {
-    std::error_code ec;
-    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path();
-    return exe.parent_path();
-}
-
 }  // namespace
 
 Config CONFIG{std::nullopt, default_pin(), 0, 0, "127.0.0.1"};
@@ -30,11 +23,6 @@ std::string default_pin() {
     const char* value = std::getenv("RAZOREZI_DEFAULT_PIN");
     if (value != nullptr && is_four_digits(value)) return value;
     return "1234";
-}
-
-const std::filesystem::path& script_dir() {
-    static const std::filesystem::path dir = locate_executable_dir();
-    return dir;
 }
 
 void reset_config() { CONFIG = Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1"}; }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "store/resource_folder.hpp"
+
 namespace razorezi {
 
 // The process-wide settings record. Written by the main thread before the
@@ -21,10 +23,6 @@ extern Config CONFIG;
 // The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
 // digits, otherwise "1234".
 std::string default_pin();
-
-// The folder holding the resource files: the running executable's folder,
-// links resolved. Fixed on first use.
-const std::filesystem::path& script_dir();
 
 // Puts CONFIG back at its start values.
 void reset_config();

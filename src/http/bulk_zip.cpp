@@ -8,7 +8,6 @@
 #include "http/query.hpp"
 #include "http/razorezi_handler.hpp"
 #include "store/human_size.hpp"
-#include "store/safe_path.hpp"
 #include "store/temp_file.hpp"
 #include "store/zip_members.hpp"
 
@@ -47,15 +46,11 @@ std::vector<std::string> paths_from_form_body(const std::string& body) {
     return all_values(fields, "paths");
 }
 
-std::vector<ZipMember> members_for(const std::vector<std::string>& paths) {
+std::vector<ZipMember> members_for(const Share& share, const std::vector<std::string>& paths) {
     std::vector<ZipMember> members;
-    const auto share_root = safe_path("");
-    if (!share_root) return members;
     for (const auto& path : paths) {
-        const auto location = safe_path(path);
-        std::error_code ec;
-        if (!location || !std::filesystem::exists(*location, ec)) continue;
-        collect_zip_members(*location, *share_root, members);
+        const auto location = share.locate(path);
+        if (location && location->exists()) collect_zip_members(share, *location, members);
     }
     // Names on disk need not be UTF-8; the archive flags its names as UTF-8.
     for (auto& member : members) member.name = sanitize_utf8(member.name);
@@ -84,7 +79,7 @@ void RazoreziHandler::_serve_bulk_download() {
     const TempFile archive(".zip");  // if even this fails, the request ends without a reply
     bool reply_started = false;
     try {
-        write_zip(archive.fd(), members_for(paths));
+        write_zip(archive.fd(), share_, members_for(share_, paths));
         struct stat info{};
         if (::fstat(archive.fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
         const auto size = static_cast<std::uint64_t>(info.st_size);

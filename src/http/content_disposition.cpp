@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "store/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace razorezi {
 

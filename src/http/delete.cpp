@@ -1,7 +1,7 @@
 #include "http/razorezi_handler.hpp"
 
 #include <array>
-#include <filesystem>
+#include <cerrno>
 #include <optional>
 
 #include <boost/json/array.hpp>
@@ -11,8 +11,6 @@
 #include "http/json_body.hpp"
 #include "http/pin_check.hpp"
 #include "notify/hub.hpp"
-#include "store/remove_tree.hpp"
-#include "store/safe_path.hpp"
 
 namespace razorezi {
 
@@ -50,13 +48,20 @@ std::optional<boost::json::object> read_json_request(RazoreziHandler& handler) {
 
 // Where a share-relative path leads, when something is there and it is not
 // the share folder itself.
-std::optional<std::filesystem::path> deletable_location(std::string_view rel_path) {
-    auto location = safe_path(rel_path);
-    if (!location) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::exists(*location, ec)) return std::nullopt;
-    if (std::filesystem::equivalent(*location, CONFIG.share_dir.value_or(""), ec) || ec) return std::nullopt;
+FsResult<Location> deletable_location(const Share& share, std::string_view rel_path) {
+    auto location = share.locate(rel_path);
+    if (!location) return location;
+    if (!location->exists() || location->is_share_folder())
+        return FsError{ENOENT, FsAction::resolve, std::string(rel_path)};
     return location;
+}
+
+// Removes what a path names; the failure, if any.
+std::optional<FsError> remove_path(const Share& share, std::string_view rel_path) {
+    const auto location = deletable_location(share, rel_path);
+    if (!location) return location.error();
+    if (auto removed = remove_tree(*location, rel_path); !removed) return removed.error();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -68,13 +73,10 @@ void RazoreziHandler::_handle_delete() {
     const std::string filename = member_text(*request, "filename");
     if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
 
-    const auto location = deletable_location(filename);
-    if (!location) return send_error_json(403, "Access denied or file not found");
-    try {
-        remove_tree(*location, filename);
-    } catch (const std::exception& error) {
-        return send_error_json(500, std::string("Delete failed: ") + error.what());
-    }
+    const auto location = deletable_location(share_, filename);
+    if (!location) return send_fs_error(ShareUse::delete_one, location.error());
+    if (auto removed = remove_tree(*location, filename); !removed)
+        return send_fs_error(ShareUse::delete_one, removed.error());
     ws_broadcast(REFRESH_DELETE);
     send_json(boost::json::object{{"deleted", filename}});
 }
@@ -92,13 +94,11 @@ void RazoreziHandler::_handle_bulk_delete() {
         for (const auto& entry : paths->get_array()) {
             if (!entry.is_string()) continue;
             const std::string_view text = entry.get_string();
-            const auto location = deletable_location(text);
-            if (!location) continue;
-            try {
-                remove_tree(*location, text);
+            auto failure = remove_path(share_, text);
+            if (!failure) {
                 deleted.emplace_back(text);
-            } catch (const std::exception& error) {
-                errors.emplace_back(boost::json::object{{text, error.what()}});
+            } else if (const auto reply = reply_for(ShareUse::delete_many, *failure)) {
+                errors.emplace_back(boost::json::object{{text, reply->message}});
             }
         }
     }

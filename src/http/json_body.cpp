@@ -4,7 +4,7 @@
 #include <boost/json/parse_options.hpp>
 #include <cstdint>
 
-#include "store/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace razorezi {
 

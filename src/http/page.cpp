@@ -1,12 +1,9 @@
-#include <filesystem>
-
 #include "app/config.hpp"
 #include "http/page_html.hpp"
 #include "http/razorezi_handler.hpp"
 #include "store/file_bytes.hpp"
 #include "store/images.hpp"
 #include "store/logo.hpp"
-#include "store/safe_path.hpp"
 #include "store/vips_runtime.hpp"
 
 namespace razorezi {
@@ -14,6 +11,11 @@ namespace razorezi {
 namespace {
 
 constexpr std::string_view LOGO_URI = "/logo.png";
+
+std::string final_name(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 }  // namespace
 
@@ -49,12 +51,11 @@ void RazoreziHandler::_serve_qr() {
 }
 
 void RazoreziHandler::_serve_thumb(std::string_view rest) {
-    const auto location = safe_path(percent_decode(rest));
-    std::error_code ec;
-    if (!location || !std::filesystem::exists(*location, ec)) return send_error_json(404, "Not found");
+    const auto file = share_.open_file(percent_decode(rest));
+    if (!file) return send_fs_error(ShareUse::thumbnail, file.error());
     std::string jpeg;
     try {
-        jpeg = generate_thumbnail(*location);
+        jpeg = generate_thumbnail(file->fd.get(), final_name(percent_decode(rest)));
     } catch (const std::exception&) {
         return send_error_json(415, "Thumbnail failed");
     }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/identity.hpp"
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace razorezi {
 
@@ -67,9 +67,9 @@ const ExactRoute* find_exact(const std::array<ExactRoute, N>& routes, std::strin
 
 }  // namespace
 
-void serve_connection(Exchange& exchange) {
+void serve_connection(Exchange& exchange, const Share& share) {
     if (exchange.read_head() != HeadStatus::ready) return;
-    RazoreziHandler(exchange).handle();
+    RazoreziHandler(exchange, share).handle();
 }
 
 void RazoreziHandler::handle() {
@@ -97,6 +97,10 @@ void RazoreziHandler::send_bytes(std::string_view data, std::string_view mime, u
 
 void RazoreziHandler::send_error_json(unsigned status, std::string_view msg) {
     send_json(boost::json::object{{"error", msg}}, status);
+}
+
+void RazoreziHandler::send_fs_error(ShareUse use, const FsError& error) {
+    if (const auto reply = reply_for(use, error)) send_error_json(reply->status, reply->message);
 }
 
 void RazoreziHandler::do_GET() {

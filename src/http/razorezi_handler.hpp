@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "http/exchange.hpp"
+#include "http/fs_replies.hpp"
 #include "http/query.hpp"
+#include "store/share.hpp"
 
 namespace razorezi {
 
@@ -14,7 +16,7 @@ namespace razorezi {
 // upload.cpp, delete.cpp, bulk_zip.cpp, page.cpp, files_api.cpp).
 class RazoreziHandler {
 public:
-    explicit RazoreziHandler(Exchange& exchange) : ex_(exchange) {}
+    RazoreziHandler(Exchange& exchange, const Share& share) : ex_(exchange), share_(share) {}
 
     // Reads the request head and dispatches it; the entry point per connection.
     void handle();
@@ -24,6 +26,8 @@ public:
     void send_json(const boost::json::value& data, unsigned status = 200);
     void send_bytes(std::string_view data, std::string_view mime, unsigned status = 200);
     void send_error_json(unsigned status, std::string_view msg);
+    // The reply for a file-system failure, as `use` answers it.
+    void send_fs_error(ShareUse use, const FsError& error);
 
     void do_GET();
     void do_POST();
@@ -45,15 +49,18 @@ public:
     void _handle_bulk_delete();
 
     Exchange& exchange() { return ex_; }
+    const Share& share() const { return share_; }
     // The decoded query fields of the request target.
     QueryFields query_fields() const { return parse_query(target_.query); }
 
 private:
     Exchange& ex_;
+    const Share& share_;
     TargetParts target_;
 };
 
-// Serves one connection with RazoreziHandler; what HttpServer runs per thread.
-void serve_connection(Exchange& exchange);
+// Serves one connection with RazoreziHandler over `share`; what HttpServer
+// runs per thread.
+void serve_connection(Exchange& exchange, const Share& share);
 
 }  // namespace razorezi

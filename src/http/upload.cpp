@@ -2,17 +2,14 @@
 
 #include <array>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include "app/config.hpp"
 #include "http/multipart_reader.hpp"
 #include "http/upload_store.hpp"
 #include "notify/hub.hpp"
-#include "store/safe_path.hpp"
 
 namespace razorezi {
 
@@ -20,22 +17,19 @@ namespace {
 
 constexpr std::size_t BODY_CHUNK = 256 * 1024;
 
-struct OpenFolder {
+struct UploadFolder {
     std::string relative;  // share-relative, "" for the share itself
     std::string sent;      // as the page sends it in part names
 };
 
 // The optional "dir" query field: an existing folder inside the share that
 // the parts are stored relative to. Anything else is ignored.
-OpenFolder open_folder_of(const QueryFields& fields, const std::filesystem::path& share) {
+UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
     const auto dir = first_value(fields, "dir");
     if (!dir) return {};
-    const auto location = safe_path(*dir);
-    std::error_code ec;
-    if (!location || !std::filesystem::is_directory(*location, ec)) return {};
-    std::string relative = location->lexically_relative(share).generic_string();
-    if (relative == ".") relative.clear();
-    return {relative, *dir};
+    const auto location = share.locate(*dir);
+    if (!location || !location->is_folder()) return {};
+    return {location->path, *dir};
 }
 
 // Streams the body through the multipart reader into the store.
@@ -63,14 +57,19 @@ void RazoreziHandler::_handle_upload() {
     const auto boundary = multipart_boundary(content_type);
     if (!boundary) return send_error_json(400, "no boundary");
 
-    const std::filesystem::path share(CONFIG.share_dir.value_or(""));
-    const OpenFolder folder = open_folder_of(query_fields(), share);
-    UploadStore store(share, folder.relative, folder.sent);
+    const UploadFolder folder = upload_folder_of(query_fields(), share_);
+    UploadStore store(share_, folder.relative, folder.sent);
     try {
         receive_parts(ex_, *boundary, store);
         if (!store.saved().empty()) ws_broadcast(REFRESH_UPLOAD);
+    } catch (const FsFailure& failure) {
+        std::cerr << "upload from " << ex_.peer() << " failed: " << failure.what() << std::endl;
+        store.remove_unfinished_folders();
+        drain_body(ex_);
+        return send_fs_error(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
         std::cerr << "upload from " << ex_.peer() << " failed: " << error.what() << std::endl;
+        store.remove_unfinished_folders();
         drain_body(ex_);
         return send_error_json(500, error.what());
     }

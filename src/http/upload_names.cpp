@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/safe_path.hpp"
+#include "store/share_path.hpp"
 
 namespace razorezi {
 

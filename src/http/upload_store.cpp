@@ -1,11 +1,9 @@
 #include "http/upload_store.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "http/upload_names.hpp"
@@ -14,33 +12,8 @@ namespace razorezi {
 
 namespace {
 
-// A file-system failure in the form "[Errno 2] No such file or directory: 'name'".
-std::runtime_error fs_error(int error, std::string_view name) {
-    return std::runtime_error("[Errno " + std::to_string(error) + "] " + std::strerror(error) + ": '" +
-                              std::string(name) + "'");
-}
-
-bool inside(const std::filesystem::path& location, const std::filesystem::path& root) {
-    auto at = location.begin();
-    for (const auto& part : root) {
-        if (at == location.end() || *at != part) return false;
-        ++at;
-    }
-    return true;
-}
-
-// Where an open folder really is, links resolved by the kernel; the check
-// holds for the folder itself even if its path changes afterwards.
-void require_inside(int folder_fd, const std::filesystem::path& share, std::string_view name) {
-    std::error_code ec;
-    const auto real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder_fd), ec);
-    if (ec || !inside(real, share)) throw fs_error(EACCES, name);
-}
-
-UniqueFd open_folder(int parent_fd, const std::string& name) {
-    UniqueFd folder(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) throw fs_error(errno, name);
-    return folder;
+[[noreturn]] void fail(FsAction action, const std::string& name, int code = errno) {
+    throw FsFailure(FsError{code, action, name});
 }
 
 // Creates `name` in `folder_fd` unless something holds it already; O_NOFOLLOW
@@ -51,57 +24,36 @@ UniqueFd create_free_file(int folder_fd, const std::string& name, std::string& u
         UniqueFd file(::openat(folder_fd, used_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                0666));
         if (file) return file;
-        if (errno != EEXIST) throw fs_error(errno, used_name);
+        if (errno != EEXIST) fail(FsAction::create, used_name);
     }
 }
 
-std::string join_relative(const std::string& folder, const std::vector<std::string>& components, std::size_t count) {
+std::string join_relative(const std::string& folder, const std::vector<std::string>& components) {
     std::string joined = folder;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (const auto& component : components) {
         if (!joined.empty()) joined += '/';
-        joined += components[i];
+        joined += component;
     }
     return joined;
 }
 
 }  // namespace
 
-UploadStore::UploadStore(std::filesystem::path share, std::string folder, std::string sent_prefix)
-    : share_(std::move(share)), folder_(std::move(folder)), sent_prefix_(std::move(sent_prefix)) {}
+UploadStore::UploadStore(const Share& share, std::string folder, std::string sent_prefix)
+    : share_(share), folder_(std::move(folder)), sent_prefix_(std::move(sent_prefix)) {}
 
-// Opens (creating as needed) every folder before the final component. Each
-// one is checked to lie inside the share before anything is created in it,
-// so a link planted in the share cannot carry an upload outside, even if it
-// appears between two steps.
-UniqueFd UploadStore::open_destination_folder(const std::vector<std::string>& components) const {
-    const std::size_t folder_count = components.size() - 1;
-    UniqueFd current(::open(share_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!current) throw fs_error(errno, "");
-    require_inside(current.get(), share_, "");
-    std::string walked;
-    auto step_into = [&](const std::string& name, bool create) {
-        if (create && ::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) throw fs_error(errno, name);
-        current = open_folder(current.get(), name);
-        walked += walked.empty() ? name : "/" + name;
-        require_inside(current.get(), share_, walked);
-    };
-    std::string_view rest = folder_;
-    while (!rest.empty()) {  // the open folder exists already: never created here
-        const auto slash = rest.find('/');
-        step_into(std::string(rest.substr(0, slash)), false);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    }
-    for (std::size_t i = 0; i < folder_count; ++i) step_into(components[i], true);
-    return current;
-}
+UploadStore::~UploadStore() { remove_unfinished_folders(); }
 
 void UploadStore::begin_part(const std::string& filename) {
     const auto components = storage_components(strip_folder_prefix(filename, sent_prefix_), upload_time_stamp_now());
-    entry_ = join_relative(folder_, components, components.size());
+    entry_ = join_relative(folder_, components);
     if (entry_.find('\0') != std::string::npos) throw std::runtime_error("embedded null byte");
-    const UniqueFd folder = open_destination_folder(components);
+    const std::vector<std::string> folders(components.begin(), components.end() - 1);
+    made_for_part_.clear();
+    auto folder = share_.make_folders(folder_, folders, made_for_part_);
+    if (!folder) throw FsFailure(folder.error());
     std::string used_name;
-    file_ = create_free_file(folder.get(), components.back(), used_name);
+    file_ = create_free_file(folder->get(), components.back(), used_name);
 }
 
 void UploadStore::part_data(std::string_view bytes) {
@@ -109,7 +61,7 @@ void UploadStore::part_data(std::string_view bytes) {
         const ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            throw fs_error(errno, entry_);
+            fail(FsAction::write, entry_);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -117,8 +69,21 @@ void UploadStore::part_data(std::string_view bytes) {
 
 void UploadStore::end_part() {
     const int fd = file_.release();
-    if (::close(fd) != 0 && errno != EINTR) throw fs_error(errno, entry_);
+    if (::close(fd) != 0 && errno != EINTR) fail(FsAction::write, entry_);
+    made_for_part_.clear();
     saved_.push_back(entry_);
+}
+
+// Innermost first; a folder that holds anything (a file this part began, or
+// what another request put there) stays, and so does every folder above it.
+void UploadStore::remove_unfinished_folders() {
+    if (file_) return;  // a part cut short keeps the bytes that arrived, and its folders
+    for (auto it = made_for_part_.rbegin(); it != made_for_part_.rend(); ++it) {
+        const auto location = share_.locate(*it);
+        if (!location || !location->is_folder() || !location->parent) break;
+        if (::unlinkat(location->parent.get(), location->name.c_str(), AT_REMOVEDIR) != 0) break;
+    }
+    made_for_part_.clear();
 }
 
 }  // namespace razorezi

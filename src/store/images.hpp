@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace razorezi {
 
@@ -18,10 +19,10 @@ std::string logo_image_png();
 // 8 pixels per module, 2-module quiet zone, #7c5cff on white.
 std::string generate_qr_png(const std::string& text);
 
-// JPEG bytes (quality 80) of a size x size thumbnail of the raster image at
-// `filepath`, which the caller has confined to the share. Only JPEG, PNG,
-// GIF, WebP, TIFF and BMP are decoded, never images with an absurd pixel
-// count. On failure prints the thumbnail console line and rethrows.
-std::string generate_thumbnail(const std::filesystem::path& filepath, int size = 200);
+// JPEG bytes (quality 80) of a size x size thumbnail of the raster image open
+// in `fd` (named `file_name` in messages). Only JPEG, PNG, GIF, WebP, TIFF and
+// BMP are decoded, never images with an absurd pixel count. On failure prints
+// the thumbnail console line and rethrows.
+std::string generate_thumbnail(int fd, std::string_view file_name, int size = 200);
 
 }  // namespace razorezi

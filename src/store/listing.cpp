@@ -8,17 +8,16 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/config.hpp"
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 #include "store/file_kinds.hpp"
 #include "store/human_size.hpp"
 #include "store/media_types.hpp"
-#include "store/safe_path.hpp"
+#include "store/share.hpp"
 #include "store/unicode_lower.hpp"
 
 namespace razorezi {
@@ -47,20 +46,24 @@ struct Entry {
 
 // The folder to list: the resolved location when it is a folder inside the
 // share, otherwise the share folder itself.
-std::string folder_to_list(const std::string& rel_path, const std::string& share_dir) {
-    const auto location = safe_path(rel_path);
-    if (!location) return share_dir;
-    struct stat st {};
-    if (::stat(location->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return share_dir;
-    return location->string();
+FsResult<OpenFolder> folder_to_list(const Share& share, const std::string& rel_path) {
+    if (auto folder = share.open_folder(rel_path)) return folder;
+    return share.open_folder("");
+}
+
+// An entry's status with links followed, as the kernel reports it. This only
+// reads the target's kind, size and time; entering or reading anything
+// through the link goes through the share's confined resolution.
+bool read_status(int folder_fd, const char* name, struct stat& status) {
+    return ::fstatat(folder_fd, name, &status, 0) == 0;
 }
 
 // Every entry of the folder with its status; nullopt when the folder cannot
 // be read to its end.
-std::optional<std::vector<Entry>> read_entries(const std::string& folder) {
-    DirHandle dir(::opendir(folder.c_str()));
+std::optional<std::vector<Entry>> read_entries(OpenFolder& folder) {
+    DirHandle dir(::fdopendir(folder.fd.get()));
     if (!dir) return std::nullopt;
-    const int fd = ::dirfd(dir.get());
+    const int fd = folder.fd.release();  // now owned by the DIR stream
     std::vector<Entry> entries;
     for (;;) {
         errno = 0;
@@ -74,7 +77,7 @@ std::optional<std::vector<Entry>> read_entries(const std::string& folder) {
         struct stat st {};
         Entry entry;
         entry.name = name;
-        entry.readable = ::fstatat(fd, item->d_name, &st, 0) == 0;
+        entry.readable = read_status(fd, item->d_name, st);
         entry.is_dir = entry.readable && S_ISDIR(st.st_mode);
         entry.size = entry.is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
         entry.mtime = st.st_mtim;
@@ -86,13 +89,6 @@ std::optional<std::vector<Entry>> read_entries(const std::string& folder) {
 
 double seconds_since_epoch(const timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// "" for the share folder itself, else the folder's share-relative path and "/".
-std::string share_relative_prefix(const std::string& folder, const std::string& share_dir) {
-    if (folder == share_dir) return {};
-    const std::size_t skip = share_dir.back() == '/' ? share_dir.size() : share_dir.size() + 1;
-    return folder.substr(skip) + "/";
 }
 
 boost::json::object describe(const Entry& entry, std::string_view path, boost::json::storage_ptr storage = {}) {
@@ -115,11 +111,10 @@ boost::json::object describe(const Entry& entry, std::string_view path, boost::j
 // number of entries and the bytes their paths will take, then `visit` each
 // visible entry with its share-relative path, in display order.
 template <typename Prepare, typename Visit>
-void walk_listing(const std::string& rel_path, Prepare&& prepare, Visit&& visit) {
-    if (!CONFIG.share_dir) return;
-    const std::string& share_dir = *CONFIG.share_dir;
-    const std::string folder = folder_to_list(rel_path, share_dir);
-    auto entries = read_entries(folder);
+void walk_listing(const Share& share, const std::string& rel_path, Prepare&& prepare, Visit&& visit) {
+    auto folder = folder_to_list(share, rel_path);
+    if (!folder) return;
+    auto entries = read_entries(*folder);
     if (!entries) return;
 
     std::stable_sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) {
@@ -127,7 +122,7 @@ void walk_listing(const std::string& rel_path, Prepare&& prepare, Visit&& visit)
         return a.sort_key < b.sort_key;
     });
 
-    std::string path = share_relative_prefix(folder, share_dir);
+    std::string path = folder->path.empty() ? std::string() : folder->path + "/";
     std::replace(path.begin(), path.end(), '\\', '/');
     const std::size_t prefix_length = path.size();
     std::size_t path_bytes = 0;
@@ -145,15 +140,15 @@ void walk_listing(const std::string& rel_path, Prepare&& prepare, Visit&& visit)
 
 }  // namespace
 
-boost::json::array list_files(const std::string& rel_path) {
+boost::json::array list_files(const Share& share, const std::string& rel_path) {
     boost::json::array files;
     walk_listing(
-        rel_path, [&](std::size_t count, std::size_t) { files.reserve(count); },
+        share, rel_path, [&](std::size_t count, std::size_t) { files.reserve(count); },
         [&](const Entry& entry, std::string_view path) { files.push_back(describe(entry, path)); });
     return files;
 }
 
-std::string list_files_json(const std::string& rel_path) {
+std::string list_files_json(const Share& share, const std::string& rel_path) {
     std::string text = "{\"files\": [";
     bool first = true;
     // Each descriptor lives in a stack buffer (the heap past it) just long
@@ -164,7 +159,7 @@ std::string list_files_json(const std::string& rel_path) {
         // touched, while a reallocation would copy the whole text.
         text.reserve(text.size() + 2 * path_bytes + count * DESCRIPTOR_OVERHEAD);
     };
-    walk_listing(rel_path, prepare, [&](const Entry& entry, std::string_view path) {
+    walk_listing(share, rel_path, prepare, [&](const Entry& entry, std::string_view path) {
         boost::json::monotonic_resource resource(buffer, sizeof buffer);
         const boost::json::object descriptor = describe(entry, path, &resource);
         if (!first) text += ", ";

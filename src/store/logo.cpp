@@ -1,6 +1,6 @@
 #include "store/logo.hpp"
 
-#include "app/config.hpp"
+#include "store/resource_folder.hpp"
 #include "embedded/resources_razorezi_logo_png.hpp"
 #include "store/file_bytes.hpp"
 #include "store/images.hpp"

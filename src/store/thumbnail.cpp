@@ -146,20 +146,18 @@ VImage resize_to(const VImage& image, int width, int height) {
     return resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
 }
 
-std::string make_thumbnail(const std::filesystem::path& filepath, int size) {
-    UniqueFd fd(::open(filepath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) fail_errno("open");
+std::string make_thumbnail(int fd, int size) {
     struct stat info{};
-    if (::fstat(fd.get(), &info) != 0) fail_errno("stat");
+    if (::fstat(fd, &info) != 0) fail_errno("stat");
     if (S_ISDIR(info.st_mode)) throw std::system_error(EISDIR, std::generic_category(), "read");
     if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
 
-    const std::string head = read_head(fd.get());
+    const std::string head = read_head(fd);
     const auto format = sniff_raster_format(head);
     if (!format) throw std::runtime_error("not a supported image format");
 
     ensure_vips();
-    const Decoded decoded = decode(fd.get(), *format, head, static_cast<std::size_t>(info.st_size), size);
+    const Decoded decoded = decode(fd, *format, head, static_cast<std::size_t>(info.st_size), size);
     VImage image = resize_to(to_rgb8(decoded.image), decoded.fitted.width, decoded.fitted.height);
     const SquareCrop square = centred_square(decoded.fitted.width, decoded.fitted.height);
     image = resize_to(image.crop(square.left, square.top, square.side, square.side), size, size);
@@ -168,11 +166,11 @@ std::string make_thumbnail(const std::filesystem::path& filepath, int size) {
 
 }  // namespace
 
-std::string generate_thumbnail(const std::filesystem::path& filepath, int size) {
+std::string generate_thumbnail(int fd, std::string_view file_name, int size) {
     try {
-        return make_thumbnail(filepath, size);
+        return make_thumbnail(fd, size);
     } catch (const std::exception& error) {
-        std::cout << "  [Razorezi] Thumbnail error (" << filepath.filename().string() << "): " << failure_text(error)
+        std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << failure_text(error)
                   << std::endl;
         throw;
     }

@@ -1,89 +1,122 @@
 #include "store/zip_members.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "store/zip_writer.hpp"
 
 namespace razorezi {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool is_within(const fs::path& root, const fs::path& path) {
-    const auto [root_end, _] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return root_end == root.end();
-}
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
-std::string folder_member_name(const std::string& prefix, const fs::path& inside) {
-    std::string name = prefix;
-    for (const auto& component : inside) name += "/" + component.string();
-    return name;
-}
+std::string joined(const std::string& base, const std::string& name) { return base.empty() ? name : base + "/" + name; }
 
 // A link is taken for the file it points to only when that file is inside
-// the share: the archive must not carry what a download would refuse.
-bool link_to_file_inside(const fs::path& link, const fs::path& share_root) {
-    std::error_code ec;
-    const fs::path target = fs::canonical(link, ec);
-    if (ec) return true;  // a dangling link fails the archive like any unreadable file
-    return fs::is_regular_file(target, ec) && is_within(share_root, target);
+// the share: the archive must not carry what a download would refuse. A
+// dangling link is kept, and fails the archive like any unreadable file.
+bool link_to_file_inside(const Share& share, const std::string& path) {
+    const auto target = share.locate(path);
+    if (!target) return false;
+    return !target->exists() || target->is_regular_file();
 }
 
-void walk_folder(const fs::path& folder, const std::string& prefix, const fs::path& share_root,
+enum class Kind { folder, file, other };
+
+Kind kind_of(const Share& share, int folder_fd, const std::string& folder_path, const dirent& entry) {
+    struct stat status {};
+    if (::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Kind::other;
+    if (S_ISDIR(status.st_mode)) return Kind::folder;
+    if (S_ISREG(status.st_mode)) return Kind::file;
+    if (S_ISLNK(status.st_mode) && link_to_file_inside(share, joined(folder_path, entry.d_name))) return Kind::file;
+    return Kind::other;
+}
+
+// The files and subfolders of one folder of the share, in the order met.
+void read_folder(const Share& share, const std::string& path, std::vector<std::string>& files,
+                 std::vector<std::string>& subfolders) {
+    auto folder = share.open_folder(path);
+    if (!folder) return;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder->fd.get()));
+    if (!dir) return;
+    const int fd = folder->fd.release();  // now owned by the DIR stream
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const Kind kind = kind_of(share, fd, folder->path, *entry);
+        if (kind == Kind::folder) subfolders.emplace_back(name);
+        if (kind == Kind::file) files.emplace_back(name);
+    }
+}
+
+void walk_folder(const Share& share, const std::string& top, const std::string& prefix,
                  std::vector<ZipMember>& members) {
-    std::vector<fs::path> pending = {fs::path()};
+    std::vector<std::string> pending = {std::string()};
     while (!pending.empty()) {
-        const fs::path inside = std::move(pending.back());
+        const std::string inside = std::move(pending.back());
         pending.pop_back();
-        std::error_code ec;
-        std::vector<fs::path> subfolders;
-        for (fs::directory_iterator it(folder / inside, ec), end; !ec && it != end; it.increment(ec)) {
-            const fs::path entry_inside = inside / it->path().filename();
-            std::error_code type_ec;
-            const fs::file_status own = it->symlink_status(type_ec);
-            if (fs::is_directory(own)) {
-                subfolders.push_back(entry_inside);
-            } else if (fs::is_regular_file(own) ||
-                       (fs::is_symlink(own) && link_to_file_inside(it->path(), share_root))) {
-                members.push_back({it->path(), folder_member_name(prefix, entry_inside)});
-            }
+        std::vector<std::string> files;
+        std::vector<std::string> subfolders;
+        read_folder(share, joined(top, inside), files, subfolders);
+        for (const auto& name : files) {
+            const std::string below = joined(inside, name);
+            members.push_back({joined(top, below), prefix + "/" + below});
         }
         // Depth first, subfolders in the order met: push them in reverse.
-        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) pending.push_back(std::move(*it));
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) pending.push_back(joined(inside, *it));
     }
+}
+
+std::string own_name(const Location& location, const Share& share) {
+    if (!location.name.empty()) return location.name;
+    const auto& components = share.components();
+    return components.empty() ? std::string() : components.back();
 }
 
 }  // namespace
 
-void collect_zip_members(const fs::path& location, const fs::path& share_root, std::vector<ZipMember>& members) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(location, ec);
-    if (fs::is_regular_file(status)) {
-        members.push_back({location, location.filename().string()});
-    } else if (fs::is_directory(status)) {
-        fs::path own_name = location.filename();
-        if (own_name.empty()) own_name = location.parent_path().filename();  // "/share/" style
-        walk_folder(location, own_name.string(), share_root, members);
+void collect_zip_members(const Share& share, const Location& selected, std::vector<ZipMember>& members) {
+    if (selected.is_regular_file()) {
+        members.push_back({selected.path, own_name(selected, share)});
+    } else if (selected.is_folder()) {
+        walk_folder(share, selected.path, own_name(selected, share), members);
     }
 }
 
 namespace {
 
-void write_members(int fd, const std::vector<ZipMember>& members, const std::set<std::size_t>& zip64_members) {
+// Packs one member; false when nothing is left at its path.
+bool pack(ZipWriter& writer, const Share& share, const ZipMember& member, bool force_zip64) {
+    auto file = share.open_file(member.source);
+    if (!file) {
+        const FsError& error = file.error();
+        if (error.action == FsAction::resolve && error.code == ENOENT && !share.has_entry(member.source)) return false;
+        throw std::system_error(error.code, std::generic_category(), "cannot open " + member.source);
+    }
+    writer.add_file(file->fd.get(), file->status.st_mtime, static_cast<std::uint64_t>(file->status.st_size),
+                    member.name, force_zip64);
+    return true;
+}
+
+void write_members(int fd, const Share& share, const std::vector<ZipMember>& members,
+                   const std::set<std::size_t>& zip64_members) {
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot reset the archive");
     ZipWriter writer(fd);
     for (std::size_t i = 0; i < members.size(); ++i) {
-        // A file deleted since the listing is skipped like any missing path.
         // The writer counts only members it added, so name the list's index.
         try {
-            writer.add_file(members[i].source, members[i].name, zip64_members.contains(i));
+            pack(writer, share, members[i], zip64_members.contains(i));
         } catch (const Zip64Needed&) {
             throw Zip64Needed(i);
         }
@@ -93,11 +126,11 @@ void write_members(int fd, const std::vector<ZipMember>& members, const std::set
 
 }  // namespace
 
-void write_zip(int fd, const std::vector<ZipMember>& members) {
+void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members) {
     std::set<std::size_t> zip64_members;
     for (;;) {
         try {
-            return write_members(fd, members, zip64_members);
+            return write_members(fd, share, members, zip64_members);
         } catch (const Zip64Needed& grown) {
             zip64_members.insert(grown.index);  // at most once per member, so this ends
         }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "store/share.hpp"
 
 namespace razorezi {
 
 struct ZipMember {
-    std::filesystem::path source;
-    std::string name;  // components joined with "/"
+    std::string source;  // share-relative path, opened through the share when packed
+    std::string name;    // components joined with "/"
 };
 
 // Appends the members for one selected location inside the share:
@@ -16,21 +17,18 @@ struct ZipMember {
 // - a folder: every file beneath it, top-down in the order the folder walk
 //   meets them (a folder's own files before its subfolders), named by the
 //   folder's own name, "/" and the path inside it. Dot-files are included,
-//   links to files are followed when their target lies inside `share_root`,
+//   links to files are followed when their target lies inside the share,
 //   links to folders are not entered, and pipes, sockets and devices are
 //   left out (reading them could block or never end). Subfolders that
 //   cannot be listed are skipped.
-void collect_zip_members(const std::filesystem::path& location, const std::filesystem::path& share_root,
-                         std::vector<ZipMember>& members);
-
-}  // namespace razorezi
-
-namespace razorezi {
+void collect_zip_members(const Share& share, const Location& selected, std::vector<ZipMember>& members);
 
 // Writes the members, in order, as a complete ZIP archive into `fd` (an
-// empty file). A member that outgrows the 32-bit fields while it is packed
-// makes the archive start over with that member in ZIP64 form. Throws on
-// any failure to read a member or write the archive.
-void write_zip(int fd, const std::vector<ZipMember>& members);
+// empty file), each opened through the share as it is packed. A member whose
+// path has nothing left at it (deleted since it was listed) is skipped; one
+// that cannot be read fails the archive. A member that outgrows the 32-bit
+// fields while it is packed makes the archive start over with that member in
+// ZIP64 form. Throws on any failure.
+void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members);
 
 }  // namespace razorezi

@@ -31,11 +31,6 @@ constexpr int STORED_BLOCKS_LEVEL = 0;
 
 // True when nothing at all is left at `path` (deleted since it was listed);
 // a dangling link is still there and stays a failure.
-bool is_gone(const std::filesystem::path& path) {
-    struct stat info{};
-    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-}
-
 [[noreturn]] void fail_errno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -218,20 +213,10 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
     if (zipCloseFileInZip(impl_->zip) != ZIP_OK) throw std::runtime_error("cannot finish " + name + " in the archive");
 }
 
-bool ZipWriter::add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        const int open_error = errno;
-        if (open_error == ENOENT && is_gone(path)) return false;
-        errno = open_error;
-        fail_errno("cannot open " + path.string());
-    }
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0) fail_errno("cannot stat " + path.string());
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    FdSource source(fd.get());
-    add(name, MemberInfo{info.st_mtime, static_cast<std::uint64_t>(info.st_size), force_zip64}, source);
-    return true;
+void ZipWriter::add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FdSource source(fd);
+    add(name, MemberInfo{mtime, size, force_zip64}, source);
 }
 
 void ZipWriter::finish() {

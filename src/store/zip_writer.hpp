@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,9 +50,8 @@ public:
     // Adds one member; throws Zip64Needed when it grows past the limit
     // without force_zip64, std::runtime_error on other failures.
     void add(const std::string& name, const MemberInfo& info, MemberSource& source);
-    // Adds the regular file at `path` (links followed) under `name`; false,
-    // adding nothing, when the file is gone (deleted since it was listed).
-    bool add_file(const std::filesystem::path& path, const std::string& name, bool force_zip64 = false);
+    // Adds the open regular file `fd` (read from where it stands) under `name`.
+    void add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64 = false);
     // Writes the central directory and flushes; the writer is done afterwards.
     void finish();
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 #include "temp_share.hpp"
 
 namespace razorezi {
@@ -22,14 +22,13 @@ std::vector<std::string> names_of(const boost::json::array& files) {
     return names;
 }
 
-std::vector<std::string> listed(const std::string& rel) { return names_of(list_files(rel)); }
+std::vector<std::string> listed(const TempShare& tmp, const std::string& rel) {
+    return names_of(list_files(tmp.open(), rel));
+}
 
-TEST(ListFiles, EmptyShareAndNoShareGiveNoEntries) {
-    {
-        TempShare tmp;
-        EXPECT_TRUE(list_files("").empty());
-    }
-    EXPECT_TRUE(list_files("").empty());  // no share configured
+TEST(ListFiles, EmptyShareGivesNoEntries) {
+    TempShare tmp;
+    EXPECT_TRUE(list_files(tmp.open(), "").empty());
 }
 
 TEST(ListFiles, FoldersFirstThenLowerCasedCodePointOrderDotNamesHidden) {
@@ -40,7 +39,7 @@ TEST(ListFiles, FoldersFirstThenLowerCasedCodePointOrderDotNamesHidden) {
     tmp.folder("share/alpha");
     tmp.folder("share/.git");
     tmp.file("share/.hidden");
-    EXPECT_EQ(listed(""), (std::vector<std::string>{"alpha", "Zeta", "A.txt", "b.txt"}));
+    EXPECT_EQ(listed(tmp, ""), (std::vector<std::string>{"alpha", "Zeta", "A.txt", "b.txt"}));
 }
 
 TEST(ListFiles, SortKeyIsTheUnicodeLowerCaseComparedByCodePoint) {
@@ -57,7 +56,7 @@ TEST(ListFiles, SortKeyIsTheUnicodeLowerCaseComparedByCodePoint) {
                              alpha_final_bang, alpha_sigma_caps}) {
         tmp.file("share/" + name);
     }
-    EXPECT_EQ(listed(""), (std::vector<std::string>{"_x", "B", kelvin_m, "zoo", e_acute, alpha_sigma_caps,
+    EXPECT_EQ(listed(tmp, ""), (std::vector<std::string>{"_x", "B", kelvin_m, "zoo", e_acute, alpha_sigma_caps,
                                                     alpha_final_bang}));
 }
 
@@ -74,7 +73,7 @@ TEST(ListFiles, DescriptorsCarryNineMembersInOrder) {
     times[1] = {1700000000, 0};
     ASSERT_EQ(::utimensat(AT_FDCWD, (tmp.share() / "photos/sub").c_str(), times, 0), 0);
 
-    const std::string json = write_json(list_files("photos"));
+    const std::string json = write_json(list_files(tmp.open(), "photos"));
     const std::string expected[] = {
         R"({"name": "sub", "path": "photos/sub", "isDir": true, "size": 0, "sizeHuman": "", "icon": "\ud83d\udcc1", )"
         R"("isImage": false, "mtime": 1700000000.0, "mime": "application/octet-stream"})",
@@ -105,10 +104,10 @@ TEST(ListFiles, PathsThatAreNotFoldersInsideTheShareListTheShare) {
     tmp.file("outside/secret.txt");
     const std::vector<std::string> root = {"sub", "top.txt"};
     for (const std::string rel : {"top.txt", "missing", "../outside", "..", "/etc", "C:\\", "sub/inner.txt"}) {
-        EXPECT_EQ(listed(rel), root) << rel;
+        EXPECT_EQ(listed(tmp, rel), root) << rel;
     }
-    EXPECT_EQ(listed("sub"), std::vector<std::string>{"inner.txt"});
-    EXPECT_EQ(listed("sub\\"), std::vector<std::string>{"inner.txt"});
+    EXPECT_EQ(listed(tmp, "sub"), std::vector<std::string>{"inner.txt"});
+    EXPECT_EQ(listed(tmp, "sub\\"), std::vector<std::string>{"inner.txt"});
 }
 
 TEST(ListFiles, LinksAreFollowedForKindSizeAndListing) {
@@ -119,17 +118,17 @@ TEST(ListFiles, LinksAreFollowedForKindSizeAndListing) {
     tmp.link("share/out", "../outside");
     tmp.file("outside/o.txt");
 
-    const auto files = list_files("");
+    const auto files = list_files(tmp.open(), "");
     ASSERT_EQ(names_of(files), (std::vector<std::string>{"out", "real", "to_folder", "to_file"}));
     EXPECT_TRUE(files[2].as_object().at("isDir").as_bool());
     EXPECT_EQ(files[3].as_object().at("size").as_int64(), 5);
 
     // The link's folder is listed through its own location inside the share.
-    const auto through_link = list_files("to_folder");
+    const auto through_link = list_files(tmp.open(), "to_folder");
     ASSERT_EQ(through_link.size(), 1u);
     EXPECT_EQ(through_link[0].as_object().at("path").as_string(), "real/deep/x.txt");
     // A link out of the share is refused, so the share is listed instead.
-    EXPECT_EQ(names_of(list_files("out")), names_of(files));
+    EXPECT_EQ(names_of(list_files(tmp.open(), "out")), names_of(files));
 }
 
 TEST(ListFiles, AnUnreadableEntryEndsTheWalk) {
@@ -138,13 +137,13 @@ TEST(ListFiles, AnUnreadableEntryEndsTheWalk) {
     tmp.link("share/b_dangling", "gone");
     tmp.file("share/c.txt");
     tmp.link("share/.hidden_dangling", "gone");
-    EXPECT_EQ(listed(""), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(listed(tmp, ""), std::vector<std::string>{"a.txt"});
 }
 
 TEST(ListFiles, BackslashesInNamesBecomeSlashesInPaths) {
     TempShare tmp;
     tmp.file("share/a\\b.txt");
-    const auto files = list_files("");
+    const auto files = list_files(tmp.open(), "");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].as_object().at("name").as_string(), "a\\b.txt");
     EXPECT_EQ(files[0].as_object().at("path").as_string(), "a/b.txt");
@@ -161,10 +160,10 @@ TEST(ListFilesJson, IsTheWriterStyleTextOfTheSameListing) {
     tmp.link("share/d/\xCF\x89_dangling", "gone");   // "ω_dangling" sorts last but one
     tmp.file("share/d/\xCF\x89\xCF\x89.txt");       // "ωω.txt", cut off by it
     for (const std::string rel : {"d", "", "missing"}) {
-        const boost::json::value expected = boost::json::object{{"files", list_files(rel)}};
-        EXPECT_EQ(list_files_json(rel), write_json(expected)) << rel;
+        const boost::json::value expected = boost::json::object{{"files", list_files(tmp.open(), rel)}};
+        EXPECT_EQ(list_files_json(tmp.open(), rel), write_json(expected)) << rel;
     }
-    EXPECT_EQ(list_files("d").size(), 5u);
+    EXPECT_EQ(list_files(tmp.open(), "d").size(), 5u);
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/config.hpp"
+#include "store/share.hpp"
 
 namespace razorezi::testing {
 
-// A temporary folder holding "share" (set as CONFIG's share folder) and
+// A temporary folder holding "share" and
 // whatever siblings a test makes; removed with everything in it afterwards.
 class TempShare {
 public:
@@ -23,12 +23,10 @@ public:
         root_ = std::filesystem::canonical(made);
         share_ = root_ / "share";
         std::filesystem::create_directory(share_);
-        CONFIG.share_dir = share_.string();
     }
     TempShare(const TempShare&) = delete;
     TempShare& operator=(const TempShare&) = delete;
     ~TempShare() {
-        reset_config();
         std::error_code ec;
         std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(root_, ec);
@@ -36,6 +34,13 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& share() const { return share_; }
+
+    // The share folder behind its descriptor.
+    Share open() const {
+        auto opened = Share::open(share_);
+        if (!opened) throw std::runtime_error(describe(opened.error()));
+        return std::move(*opened);
+    }
 
     // Writes `content` to `rel` under the root, making its folders.
     std::filesystem::path file(const std::string& rel, const std::string& content = "") const {

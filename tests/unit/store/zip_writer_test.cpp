@@ -4,12 +4,18 @@
 #include <minizip/unzip.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "store/temp_file.hpp"
+#include "temp_share.hpp"
 #include "store/zip_members.hpp"
 
 namespace razorezi {
@@ -91,24 +97,50 @@ TEST(ZipWriter, MoreThan65535MembersGetTheZip64EndRecords) {
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
-TEST(WriteZip, AFileDeletedSinceTheListingIsSkipped) {
-    TempFile kept(".txt");
-    ASSERT_EQ(::write(kept.fd(), "kept", 4), 4);
-    std::string gone;
-    {
-        TempFile deleted(".txt");
-        gone = deleted.path();
-    }
-    TempFile archive(".zip");
-    write_zip(archive.fd(), {{gone, "gone.txt"}, {kept.path(), "kept.txt"}, {gone, "gone-again.txt"}});
-
-    unzFile zip = unzOpen64(archive.path().c_str());
-    ASSERT_NE(zip, nullptr);
+unsigned member_count(const std::string& path) {
+    unzFile zip = unzOpen64(path.c_str());
+    if (zip == nullptr) return 0;
     unz_global_info64 global{};
-    ASSERT_EQ(unzGetGlobalInfo64(zip, &global), UNZ_OK);
-    EXPECT_EQ(global.number_entry, 1u);
-    EXPECT_EQ(unzLocateFile(zip, "kept.txt", 1), UNZ_OK);
+    unzGetGlobalInfo64(zip, &global);
     unzClose(zip);
+    return static_cast<unsigned>(global.number_entry);
+}
+
+TEST(WriteZip, AFileDeletedSinceTheListingIsSkippedButADanglingLinkFails) {
+    testing::TempShare tmp;
+    tmp.file("share/kept.txt", "kept");
+    tmp.link("share/dangling", "gone");
+    const Share share = tmp.open();
+    TempFile archive(".zip");
+    write_zip(archive.fd(), share, {{"gone.txt", "gone.txt"}, {"kept.txt", "kept.txt"}, {"gone", "gone-again.txt"}});
+    EXPECT_EQ(member_count(archive.path()), 1u);
+    EXPECT_THROW(write_zip(archive.fd(), share, {{"dangling", "dangling"}}), std::system_error);
+}
+
+TEST(WriteZip, MembersAreOpenedThroughTheShare) {
+    testing::TempShare tmp;
+    tmp.file("share/sub/a.txt", "a");
+    tmp.file("outside/secret.txt", "s");
+    tmp.link("share/sub/in", "a.txt");
+    tmp.link("share/sub/out", "../../outside/secret.txt");
+    tmp.link("share/sub/pipe_link", "pipe");
+    ASSERT_EQ(::mkfifo((tmp.share() / "sub" / "pipe").c_str(), 0600), 0);
+    const Share share = tmp.open();
+    const auto selected = share.locate("sub");
+    ASSERT_TRUE(selected);
+    std::vector<ZipMember> members;
+    collect_zip_members(share, *selected, members);
+    std::vector<std::string> names;
+    for (const auto& member : members) names.push_back(member.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sub/a.txt", "sub/in"}));
+
+    // A folder swapped for a link out between listing and packing is refused.
+    std::filesystem::rename(tmp.share() / "sub", tmp.share() / "sub.old");
+    std::filesystem::create_directory_symlink(tmp.root() / "outside", tmp.share() / "sub");
+    std::filesystem::copy_file(tmp.root() / "outside" / "secret.txt", tmp.root() / "outside" / "a.txt");
+    TempFile archive(".zip");
+    EXPECT_THROW(write_zip(archive.fd(), share, members), std::system_error);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "http/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "store/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace razorezi {
 

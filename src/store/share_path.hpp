@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace razorezi {
+
+// The rules for share-relative paths as clients send them: "/" and "\" both
+// separate, a leading drive designator ("C:") names a drive, and "." and ".."
+// are applied to the text before anything on disk is looked at.
+
+// Length of a leading drive designator (one character and ":"), or 0.
+std::size_t drive_length(std::string_view text);
+
+// Splits at "/" and, when `backslash_separates`, at "\" too; empty
+// components (repeated separators) are dropped.
+std::vector<std::string> split_components(std::string_view text, bool backslash_separates);
+
+// The components to follow from the share folder for `rel_path`, given the
+// share folder's own absolute components. A relative path goes under the
+// share folder; a path with a leading separator stands for itself and must
+// lie inside the share as text. nullopt when refused: a drive designator (a
+// POSIX share never lies on a drive), a NUL, a path that climbs out of the
+// share, a name over NAME_MAX or a whole path over PATH_MAX.
+std::optional<std::vector<std::string>> share_components(std::string_view rel_path,
+                                                         const std::vector<std::string>& share);
+
+// Whether a full path of these components stays within the system's limits.
+bool within_path_limits(const std::vector<std::string>& share, const std::vector<std::string>& inside);
+
+// Makes one client-supplied name component safe to store: never empty, free
+// of \ / : * ? " < > |, not beginning or ending with "." or " ".
+std::string sanitize_filename(std::string_view name);
+
+}  // namespace razorezi

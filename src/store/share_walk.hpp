@@ -1,0 +1,50 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "store/share.hpp"
+
+namespace razorezi {
+
+// One resolution inside a share, component by component from the share's
+// descriptor. Only ever opens a single name relative to a folder it holds,
+// with O_NOFOLLOW, so the kernel never follows a link on its behalf; links
+// are read and followed here. ".." in a link's target leaves the share only
+// to come back along the share folder's own path, else the walk is refused.
+class ShareWalk {
+public:
+    explicit ShareWalk(const Share& share);
+
+    // Follows more components from where the walk stands.
+    FsStatus follow(std::deque<std::string> pending);
+
+    // Where the walk stands, handed over; the walk is spent afterwards.
+    FsResult<Location> finish();
+
+    // Where the walk stands now: a handle (-1 when nothing is there) and
+    // whether it is a folder.
+    int current_fd() const { return current_.get(); }
+    bool at_folder() const { return current_ && !missing_ && above_ == 0 && S_ISDIR(status_.st_mode); }
+
+private:
+    FsStatus step(std::string part, std::deque<std::string>& pending);
+    FsStatus climb();
+    FsStatus come_back(const std::string& part);
+    FsStatus follow_link(const UniqueFd& link, std::deque<std::string>& pending);
+    FsStatus reopen();
+    void stand_at_share_folder();
+    FsError refused(int code) const;
+
+    const Share& share_;
+    std::vector<std::string> resolved_;
+    UniqueFd parent_;
+    UniqueFd current_;
+    struct stat status_ {};
+    std::size_t above_ = 0;  // levels above the share folder (inside a link's target)
+    bool missing_ = false;
+    int links_ = 0;
+};
+
+}  // namespace razorezi
