@@ -51,11 +51,15 @@ void RazoreziHandler::_serve_qr() {
 }
 
 void RazoreziHandler::_serve_thumb(std::string_view rest) {
-    const auto file = share_.open_file(percent_decode(rest));
-    if (!file) return send_fs_error(ShareUse::thumbnail, file.error());
+    const std::string requested = percent_decode(rest);
+    const auto file = share_.open_file(requested);
+    if (!file) {
+        if (!names_nothing(file.error())) report_thumbnail_failure(final_name(requested), describe(file.error()));
+        return send_fs_error(ShareUse::thumbnail, file.error());
+    }
     std::string jpeg;
     try {
-        jpeg = generate_thumbnail(file->fd.get(), final_name(percent_decode(rest)));
+        jpeg = generate_thumbnail(file->fd.get(), final_name(requested));
     } catch (const std::exception&) {
         return send_error_json(415, "Thumbnail failed");
     }

@@ -25,4 +25,7 @@ std::string generate_qr_png(const std::string& text);
 // the thumbnail console line and rethrows.
 std::string generate_thumbnail(int fd, std::string_view file_name, int size = 200);
 
+// The thumbnail console line for a file that could not be made into one.
+void report_thumbnail_failure(std::string_view file_name, std::string_view text);
+
 }  // namespace razorezi

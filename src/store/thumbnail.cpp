@@ -166,12 +166,15 @@ std::string make_thumbnail(int fd, int size) {
 
 }  // namespace
 
+void report_thumbnail_failure(std::string_view file_name, std::string_view text) {
+    std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << text << std::endl;
+}
+
 std::string generate_thumbnail(int fd, std::string_view file_name, int size) {
     try {
         return make_thumbnail(fd, size);
     } catch (const std::exception& error) {
-        std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << failure_text(error)
-                  << std::endl;
+        report_thumbnail_failure(file_name, failure_text(error));
         throw;
     }
 }

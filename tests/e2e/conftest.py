@@ -49,15 +49,20 @@ class Reply:
 class Razorezi:
     """One running razorezi process sharing `share`."""
 
-    def __init__(self, share, pin="", env=None, cwd=None):
+    def __init__(self, share, pin="", env=None, cwd=None, nofile=None):
         assert BIN, "RAZOREZI_BIN is not set"
         full_env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             full_env.pop(key, None)
         full_env.update(env or {})
+        def limit_descriptors():
+            if nofile is not None:
+                import resource
+                resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
+
         self.proc = subprocess.Popen(
             [BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=full_env, cwd=cwd)
+            env=full_env, cwd=cwd, preexec_fn=limit_descriptors if nofile is not None else None)
         self.lines = queue.Queue()
         self.stdout_lines = []
         self.stderr_lines = []
