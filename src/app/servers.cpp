@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "app/config.hpp"
-#include "http/razorezi_handler.hpp"
 #include "notify/hub.hpp"
 #include "store/share.hpp"
 
@@ -38,8 +37,7 @@ std::shared_ptr<const Share> open_share() {
 std::unique_ptr<HttpServer> _start_servers() {
     auto share = open_share();
     start_hub_once();
-    auto serve = [share](Exchange& exchange) { serve_connection(exchange, *share); };
-    auto server = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, serve);
+    auto server = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, std::move(share));
     server->start();
     std::cout << "  \u2705 Razorezi running \u2192 " << lan_url() << "\n"
               << "  \U0001F4C1 Sharing : " << CONFIG.share_dir.value_or("") << std::endl;

@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <boost/json/parse.hpp>
 #include <iostream>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -59,13 +61,13 @@ std::vector<ZipMember> members_for(const Share& share, const std::vector<std::st
 
 }  // namespace
 
-void RazoreziHandler::_serve_bulk_download() {
+Response RazoreziHandler::_serve_bulk_download() {
     std::vector<std::string> paths = all_values(query_fields(), "paths");
-    if (paths.empty() && ex_.method() == "POST" && ex_.content_length() > 0) {
+    if (paths.empty() && request_.method == "POST" && !request_.body.empty()) {
         try {
-            const std::string body = ex_.read_body();
+            const std::string& body = request_.body;
             if (sanitize_utf8(body) != body) throw std::runtime_error("body is not valid UTF-8");
-            const auto type = ex_.header("Content-Type");
+            const auto type = request_.header("Content-Type");
             const bool json = type && type->find("application/json") != std::string_view::npos;
             paths = json ? paths_from_json_body(body) : paths_from_form_body(body);
         } catch (const std::exception& error) {
@@ -76,22 +78,25 @@ void RazoreziHandler::_serve_bulk_download() {
     if (paths.empty()) return send_error_json(400, "No paths provided");
 
     std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
-    const TempFile archive(".zip");  // if even this fails, the request ends without a reply
-    bool reply_started = false;
+    // Removed when the reply has gone out, or the client has gone.
+    auto archive = std::make_shared<const TempFile>(".zip");
     try {
-        write_zip(archive.fd(), share_, members_for(share_, paths));
+        write_zip(archive->fd(), share_, members_for(share_, paths));
         struct stat info{};
-        if (::fstat(archive.fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
+        if (::fstat(archive->fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
         const auto size = static_cast<std::uint64_t>(info.st_size);
-        reply_started = true;
-        ex_.write_head(200, {{"Content-Type", "application/zip"},
-                             {"Content-Length", std::to_string(size)},
-                             {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
-        ex_.send_file(archive.fd(), 0, size);
+        auto fd = std::make_shared<const UniqueFd>(::fcntl(archive->fd(), F_DUPFD_CLOEXEC, 0));
+        if (!*fd) throw std::system_error(errno, std::generic_category(), "dup");
         std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
+        Response response;
+        response.headers = {{"Content-Type", "application/zip"},
+                            {"Content-Length", std::to_string(size)},
+                            {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}};
+        response.body = FileRange{std::move(fd), 0, size, archive};
+        return response;
     } catch (const std::exception& error) {
         std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
-        if (!reply_started) send_error_json(500, "ZIP creation failed");
+        return send_error_json(500, "ZIP creation failed");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "http/razorezi_handler.hpp"
 
-#include <array>
+#include <variant>
 #include <cerrno>
 #include <optional>
 
@@ -16,33 +16,10 @@ namespace razorezi {
 
 namespace {
 
-// Far above any real list of paths; keeps a hostile body out of memory.
-constexpr std::size_t JSON_BODY_LIMIT = 16 * 1024 * 1024;
-
-// Reads the body, at most JSON_BODY_LIMIT bytes; nullopt when it is longer.
-std::optional<std::string> read_bounded_body(Exchange& ex) {
-    if (ex.content_length() > JSON_BODY_LIMIT) return std::nullopt;
-    std::string body;
-    std::array<char, 64 * 1024> chunk;
-    while (const std::size_t got = ex.read_body_some(chunk.data(), chunk.size())) {
-        if (body.size() + got > JSON_BODY_LIMIT) return std::nullopt;
-        body.append(chunk.data(), got);
-    }
-    return body;
-}
-
-// The request's JSON object, or nullopt once the error reply has gone out.
-std::optional<boost::json::object> read_json_request(RazoreziHandler& handler) {
-    const auto body = read_bounded_body(handler.exchange());
-    if (!body) {
-        handler.send_error_json(413, "Request body too large");
-        return std::nullopt;
-    }
-    auto value = parse_json_body(*body);
-    if (!value || !value->is_object()) {
-        handler.send_error_json(400, "invalid JSON");
-        return std::nullopt;
-    }
+// The request's JSON object, or the error reply.
+std::variant<boost::json::object, Response> read_json_request(const Request& request) {
+    auto value = parse_json_body(request.body);
+    if (!value || !value->is_object()) return RazoreziHandler::send_error_json(400, "invalid JSON");
     return std::move(value->as_object());
 }
 
@@ -66,9 +43,10 @@ std::optional<FsError> remove_path(const Share& share, std::string_view rel_path
 
 }  // namespace
 
-void RazoreziHandler::_handle_delete() {
-    const auto request = read_json_request(*this);
-    if (!request) return;
+Response RazoreziHandler::_handle_delete() {
+    auto read = read_json_request(request_);
+    if (auto* reply = std::get_if<Response>(&read)) return std::move(*reply);
+    const auto* request = &std::get<boost::json::object>(read);
     const std::string pin = member_text(*request, "pin");
     const std::string filename = member_text(*request, "filename");
     if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
@@ -78,12 +56,13 @@ void RazoreziHandler::_handle_delete() {
     if (auto removed = remove_tree(*location, filename); !removed)
         return send_fs_error(ShareUse::delete_one, removed.error());
     ws_broadcast(REFRESH_DELETE);
-    send_json(boost::json::object{{"deleted", filename}});
+    return send_json(boost::json::object{{"deleted", filename}});
 }
 
-void RazoreziHandler::_handle_bulk_delete() {
-    const auto request = read_json_request(*this);
-    if (!request) return;
+Response RazoreziHandler::_handle_bulk_delete() {
+    auto read = read_json_request(request_);
+    if (auto* reply = std::get_if<Response>(&read)) return std::move(*reply);
+    const auto* request = &std::get<boost::json::object>(read);
     const std::string pin = member_text(*request, "pin");
     if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
 
@@ -103,7 +82,7 @@ void RazoreziHandler::_handle_bulk_delete() {
         }
     }
     if (!deleted.empty()) ws_broadcast(REFRESH_BULK_DELETE);
-    send_json(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
+    return send_json(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
 }
 
 }  // namespace razorezi

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "http/byte_range.hpp"
@@ -16,33 +17,34 @@ std::string_view final_name(std::string_view path) {
 
 }  // namespace
 
-void RazoreziHandler::_serve_download(std::string_view rest) {
+Response RazoreziHandler::_serve_download(std::string_view rest) {
     const std::string requested = percent_decode(rest);
     auto file = share_.open_file(requested);
     if (!file) return send_fs_error(ShareUse::download, file.error());
     const auto size = static_cast<std::uint64_t>(file->status.st_size);
     const std::string type(media_type(final_name(requested)));
-    const RangeDecision range = decide_range(ex_.header("Range"), size);
+    const RangeDecision range = decide_range(request_.header("Range"), size);
+    if (range.kind == RangeDecision::Kind::unsatisfiable) return server_error(416, "Requested range not satisfiable");
 
-    if (range.kind == RangeDecision::Kind::unsatisfiable) {
-        ex_.send_server_error(416, "Requested range not satisfiable");
-        return;
-    }
+    auto fd = std::make_shared<const UniqueFd>(std::move(file->fd));
+    Response response;
     if (range.kind == RangeDecision::Kind::partial) {
         const std::uint64_t count = range.last - range.first + 1;
-        ex_.write_head(206, {{"Content-Type", type},
-                             {"Content-Length", std::to_string(count)},
-                             {"Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                   std::to_string(range.last) + "/" + std::to_string(size)},
-                             {"Accept-Ranges", "bytes"}});
-        ex_.send_file(file->fd.get(), static_cast<off_t>(range.first), count);
-        return;
+        response.status = 206;
+        response.headers = {{"Content-Type", type},
+                            {"Content-Length", std::to_string(count)},
+                            {"Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                  std::to_string(range.last) + "/" + std::to_string(size)},
+                            {"Accept-Ranges", "bytes"}};
+        response.body = FileRange{std::move(fd), static_cast<off_t>(range.first), count, nullptr};
+        return response;
     }
-    ex_.write_head(200, {{"Content-Type", type},
-                         {"Content-Length", std::to_string(size)},
-                         {"Content-Disposition", attachment_disposition(requested)},
-                         {"Accept-Ranges", "bytes"}});
-    ex_.send_file(file->fd.get(), 0, size);
+    response.headers = {{"Content-Type", type},
+                        {"Content-Length", std::to_string(size)},
+                        {"Content-Disposition", attachment_disposition(requested)},
+                        {"Accept-Ranges", "bytes"}};
+    response.body = FileRange{std::move(fd), 0, size, nullptr};
+    return response;
 }
 
 }  // namespace razorezi

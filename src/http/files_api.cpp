@@ -3,14 +3,12 @@
 
 namespace razorezi {
 
-void RazoreziHandler::_api_files() {
+Response RazoreziHandler::_api_files() {
     const std::string path = first_value(query_fields(), "path").value_or("");
-    const std::string body = list_files_json(share_, path);
     // The headers of send_json; the text comes ready-made from the listing.
-    ex_.write_head(200, {{"Content-Type", "application/json"},
-                         {"Content-Length", std::to_string(body.size())},
-                         {"Access-Control-Allow-Origin", "*"}});
-    ex_.write(body);
+    Response response = json_text_reply(list_files_json(share_, path));
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
 }
 
 }  // namespace razorezi

@@ -19,38 +19,40 @@ std::string final_name(const std::string& path) {
 
 }  // namespace
 
-void RazoreziHandler::_serve_index() {
-    const std::string page = build_html(lan_url(), ws_url(), LOGO_URI);
-    ex_.write_head(200, {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", std::to_string(page.size())}});
-    ex_.write(page);
+Response RazoreziHandler::_serve_index() {
+    std::string page = build_html(lan_url(), ws_url(), LOGO_URI);
+    Response response;
+    response.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", std::to_string(page.size())}};
+    response.body = std::move(page);
+    return response;
 }
 
-void RazoreziHandler::_serve_manifest() { send_json(web_manifest()); }
+Response RazoreziHandler::_serve_manifest() { return send_json(web_manifest()); }
 
-void RazoreziHandler::_serve_sw() { send_bytes(service_worker_js(), "application/javascript"); }
+Response RazoreziHandler::_serve_sw() { return send_bytes(service_worker_js(), "application/javascript"); }
 
-void RazoreziHandler::_serve_logo() {
-    const std::string logo = logo_image_png();
+Response RazoreziHandler::_serve_logo() {
+    std::string logo = logo_image_png();
     if (logo.empty()) return send_error_json(404, "Logo not found");
-    send_bytes(logo, "image/png");
+    return send_bytes(std::move(logo), "image/png");
 }
 
-void RazoreziHandler::_serve_favicon() {
-    if (const auto icon = read_file_if_exists(icon_file_path())) return send_bytes(*icon, "image/x-icon");
-    _serve_logo();
+Response RazoreziHandler::_serve_favicon() {
+    if (auto icon = read_file_if_exists(icon_file_path())) return send_bytes(std::move(*icon), "image/x-icon");
+    return _serve_logo();
 }
 
-void RazoreziHandler::_serve_qr() {
+Response RazoreziHandler::_serve_qr() {
     std::string png;
     try {
         png = generate_qr_png(lan_url());
     } catch (const std::exception& error) {
         return send_error_json(500, failure_text(error));
     }
-    send_bytes(png, "image/png");
+    return send_bytes(std::move(png), "image/png");
 }
 
-void RazoreziHandler::_serve_thumb(std::string_view rest) {
+Response RazoreziHandler::_serve_thumb(std::string_view rest) {
     const std::string requested = percent_decode(rest);
     const auto file = share_.open_file(requested);
     if (!file) {
@@ -63,7 +65,7 @@ void RazoreziHandler::_serve_thumb(std::string_view rest) {
     } catch (const std::exception&) {
         return send_error_json(415, "Thumbnail failed");
     }
-    send_bytes(jpeg, "image/jpeg");
+    return send_bytes(std::move(jpeg), "image/jpeg");
 }
 
 }  // namespace razorezi

@@ -1,135 +1,45 @@
 #include "http/razorezi_handler.hpp"
 
-#include <array>
+#include <boost/json/object.hpp>
 
 #include "app/identity.hpp"
-#include "text/json_writer.hpp"
 
 namespace razorezi {
 
-namespace {
+RazoreziHandler::RazoreziHandler(const Request& request, const Share& share)
+    : request_(request), share_(share), target_(split_target(request.target)) {}
 
-using ExactEndpoint = void (RazoreziHandler::*)();
-using PrefixEndpoint = void (RazoreziHandler::*)(std::string_view);
-
-struct ExactRoute {
-    std::string_view path;
-    ExactEndpoint endpoint;
-};
-
-struct PrefixRoute {
-    std::string_view prefix;
-    PrefixEndpoint endpoint;
-};
-
-// GET routes, tried in order: exact paths first, then the two prefixes, then
-// the one exact route that follows them.
-constexpr std::array<ExactRoute, 9> GET_EXACT = {{
-    {"/", &RazoreziHandler::_serve_index},
-    {"/index.html", &RazoreziHandler::_serve_index},
-    {"/api/files", &RazoreziHandler::_api_files},
-    {"/qr", &RazoreziHandler::_serve_qr},
-    {"/manifest.json", &RazoreziHandler::_serve_manifest},
-    {"/sw.js", &RazoreziHandler::_serve_sw},
-    {"/favicon.ico", &RazoreziHandler::_serve_favicon},
-    {"/logo.png", &RazoreziHandler::_serve_logo},
-    {"/api/meta", &RazoreziHandler::_serve_meta},
-}};
-
-constexpr std::array<PrefixRoute, 2> GET_PREFIX = {{
-    {"/dl/", &RazoreziHandler::_serve_download},
-    {"/thumb/", &RazoreziHandler::_serve_thumb},
-}};
-
-constexpr std::array<ExactRoute, 1> GET_AFTER_PREFIX = {{
-    {"/dl-bulk", &RazoreziHandler::_serve_bulk_download},
-}};
-
-constexpr std::array<ExactRoute, 4> POST_ROUTES = {{
-    {"/upload", &RazoreziHandler::_handle_upload},
-    {"/delete", &RazoreziHandler::_handle_delete},
-    {"/api/bulk-delete", &RazoreziHandler::_handle_bulk_delete},
-    {"/dl-bulk", &RazoreziHandler::_serve_bulk_download},
-}};
-
-std::string strip_trailing_slashes(std::string path) {
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    return path.empty() ? "/" : path;
+Response RazoreziHandler::send_json(const boost::json::value& data, unsigned status) {
+    Response response = json_reply(data, status);
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
 }
 
-template <size_t N>
-const ExactRoute* find_exact(const std::array<ExactRoute, N>& routes, std::string_view path) {
-    for (const auto& route : routes) {
-        if (route.path == path) return &route;
-    }
-    return nullptr;
+Response RazoreziHandler::send_bytes(std::string data, std::string_view mime, unsigned status) {
+    return bytes_reply(std::move(data), mime, status);
 }
 
-}  // namespace
-
-void serve_connection(Exchange& exchange, const Share& share) {
-    if (exchange.read_head() != HeadStatus::ready) return;
-    RazoreziHandler(exchange, share).handle();
+Response RazoreziHandler::send_error_json(unsigned status, std::string_view msg) {
+    return send_json(boost::json::object{{"error", msg}}, status);
 }
 
-void RazoreziHandler::handle() {
-    const std::string_view method = ex_.method();
-    if (method == "GET") return do_GET();
-    if (method == "POST") return do_POST();
-    if (method == "OPTIONS") return do_OPTIONS();
-    ex_.send_server_error(501, "Unsupported method (" + std::string(method) + ")");
+Response RazoreziHandler::send_fs_error(ShareUse use, const FsError& error) {
+    const auto reply = reply_for(use, error);
+    return send_error_json(reply ? reply->status : 500, reply ? reply->message : describe(error));
 }
 
-void RazoreziHandler::send_json(const boost::json::value& data, unsigned status) {
-    const std::string body = write_json(data);
-    ex_.write_head(status, {{"Content-Type", "application/json"},
-                            {"Content-Length", std::to_string(body.size())},
-                            {"Access-Control-Allow-Origin", "*"}});
-    ex_.write(body);
+Response RazoreziHandler::do_OPTIONS() {
+    Response response;
+    response.headers = {{"Access-Control-Allow-Origin", "*"},
+                        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                        {"Access-Control-Allow-Headers", "Content-Type"}};
+    return response;
 }
 
-void RazoreziHandler::send_bytes(std::string_view data, std::string_view mime, unsigned status) {
-    ex_.write_head(status, {{"Content-Type", std::string(mime)},
-                            {"Content-Length", std::to_string(data.size())},
-                            {"Cache-Control", "no-store"}});
-    ex_.write(data);
-}
-
-void RazoreziHandler::send_error_json(unsigned status, std::string_view msg) {
-    send_json(boost::json::object{{"error", msg}}, status);
-}
-
-void RazoreziHandler::send_fs_error(ShareUse use, const FsError& error) {
-    if (const auto reply = reply_for(use, error)) send_error_json(reply->status, reply->message);
-}
-
-void RazoreziHandler::do_GET() {
-    target_ = split_target(ex_.target());
-    const std::string path = strip_trailing_slashes(target_.path);
-    if (const auto* route = find_exact(GET_EXACT, path)) return (this->*route->endpoint)();
-    for (const auto& route : GET_PREFIX) {
-        if (path.starts_with(route.prefix)) return (this->*route.endpoint)(std::string_view(path).substr(route.prefix.size()));
-    }
-    if (const auto* route = find_exact(GET_AFTER_PREFIX, path)) return (this->*route->endpoint)();
-    send_error_json(404, "Not found");
-}
-
-void RazoreziHandler::do_POST() {
-    target_ = split_target(ex_.target());
-    if (const auto* route = find_exact(POST_ROUTES, target_.path)) return (this->*route->endpoint)();
-    send_error_json(404, "Not found");
-}
-
-void RazoreziHandler::do_OPTIONS() {
-    ex_.write_head(200, {{"Access-Control-Allow-Origin", "*"},
-                         {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-                         {"Access-Control-Allow-Headers", "Content-Type"}});
-}
-
-void RazoreziHandler::_serve_meta() {
+Response RazoreziHandler::_serve_meta() {
     boost::json::object record;
     for (const auto& [key, value] : get_web_meta()) record[key] = value;
-    send_json(record);
+    return send_json(record);
 }
 
 }  // namespace razorezi

@@ -1,7 +1,8 @@
 #include "http/razorezi_handler.hpp"
 
-#include <array>
 #include <exception>
+#include <optional>
+#include <vector>
 #include <iostream>
 
 #include <boost/json/array.hpp>
@@ -33,49 +34,51 @@ UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
 }
 
 // Streams the body through the multipart reader into the store.
-void receive_parts(Exchange& ex, const std::string& boundary, UploadStore& store) {
+boost::asio::awaitable<void> receive_parts(BodyStream& body, const std::string& boundary, UploadStore& store) {
     MultipartReader reader(boundary, store);
-    while (const std::size_t got = ex.read_body_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
+    while (const std::size_t got = co_await body.read_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
     reader.finish();
 }
 
 // Reads and drops what is left of the body, so the client sees the reply
 // rather than a reset connection.
-void drain_body(Exchange& ex) {
-    std::array<char, BODY_CHUNK> chunk;
-    while (ex.read_body_some(chunk.data(), chunk.size()) > 0) {
+boost::asio::awaitable<void> drain_body(BodyStream& body) {
+    std::vector<char> chunk(BODY_CHUNK);
+    while (co_await body.read_some(chunk.data(), chunk.size()) > 0) {
     }
 }
 
 }  // namespace
 
-void RazoreziHandler::_handle_upload() {
-    const std::string_view content_type = ex_.header("Content-Type").value_or("");
+boost::asio::awaitable<Response> RazoreziHandler::_handle_upload(BodyStream& body) {
+    const std::string_view content_type = request_.header("Content-Type").value_or("");
     if (content_type.find("multipart/form-data") == std::string_view::npos) {
-        return send_error_json(400, "multipart required");
+        co_return send_error_json(400, "multipart required");
     }
     const auto boundary = multipart_boundary(content_type);
-    if (!boundary) return send_error_json(400, "no boundary");
+    if (!boundary) co_return send_error_json(400, "no boundary");
 
     const UploadFolder folder = upload_folder_of(query_fields(), share_);
     UploadStore store(share_, folder.relative, folder.sent);
+    std::optional<Response> failed;
     try {
-        receive_parts(ex_, *boundary, store);
+        co_await receive_parts(body, *boundary, store);
         if (!store.saved().empty()) ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
-        std::cerr << "upload from " << ex_.peer() << " failed: " << failure.what() << std::endl;
-        store.remove_unfinished_folders();
-        drain_body(ex_);
-        return send_fs_error(ShareUse::upload, failure.error);
+        std::cerr << "upload from " << request_.peer << " failed: " << failure.what() << std::endl;
+        failed = send_fs_error(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
-        std::cerr << "upload from " << ex_.peer() << " failed: " << error.what() << std::endl;
+        std::cerr << "upload from " << request_.peer << " failed: " << error.what() << std::endl;
+        failed = send_error_json(500, error.what());
+    }
+    if (failed) {
         store.remove_unfinished_folders();
-        drain_body(ex_);
-        return send_error_json(500, error.what());
+        co_await drain_body(body);
+        co_return std::move(*failed);
     }
     boost::json::array saved;
     for (const auto& entry : store.saved()) saved.emplace_back(entry);
-    send_json(boost::json::object{{"saved", std::move(saved)}});
+    co_return send_json(boost::json::object{{"saved", std::move(saved)}});
 }
 
 }  // namespace razorezi

@@ -1,0 +1,186 @@
+#include "http/connection.hpp"
+
+#include <sys/sendfile.h>
+
+#include <array>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <cerrno>
+#include <iostream>
+#include <system_error>
+
+#include "http/response.hpp"
+#include "http/routes.hpp"
+#include "http/socket_body.hpp"
+
+namespace razorezi {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using asio::redirect_error;
+using asio::use_awaitable;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr std::size_t HEADER_LIMIT = 64 * 1024;
+constexpr std::size_t SENDFILE_CHUNK = 1 << 30;
+// How long the rest of an unread body is taken in and dropped after the
+// reply, so the client reads the reply rather than a reset.
+constexpr auto LINGER = std::chrono::seconds(5);
+
+// The reply to a head that could not be read, or nullopt to close silently.
+std::optional<Response> head_failure(const boost::system::error_code& ec, const boost::beast::flat_buffer& buffer) {
+    if (ec == http::error::end_of_stream || buffer.size() == 0) return std::nullopt;
+    if (ec == http::error::header_limit) {
+        const std::string_view received(static_cast<const char*>(buffer.data().data()), buffer.size());
+        return server_error(received.find("\r\n") == std::string_view::npos ? 414 : 431);
+    }
+    if (ec == http::error::partial_message) return std::nullopt;
+    if (ec.category() != http::make_error_code(http::error::bad_method).category()) return std::nullopt;
+    return server_error(400);
+}
+
+Request request_of(const RequestParser& parser, const tcp::socket& socket) {
+    const auto& head = parser.get();
+    Request request;
+    request.method = std::string(head.method_string());
+    request.target = std::string(head.target());
+    request.fields = head.base();
+    if (const auto length = parser.content_length()) request.content_length = *length;
+    boost::system::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (!ec) request.peer = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    return request;
+}
+
+asio::awaitable<void> send_file(tcp::socket& socket, const FileRange& range) {
+    socket.non_blocking(true);
+    off_t offset = range.offset;
+    std::uint64_t count = range.count;
+    while (count > 0) {
+        const std::size_t step = count < SENDFILE_CHUNK ? static_cast<std::size_t>(count) : SENDFILE_CHUNK;
+        const ssize_t sent = ::sendfile(socket.native_handle(), range.fd->get(), &offset, step);
+        if (sent > 0) {
+            count -= static_cast<std::uint64_t>(sent);
+        } else if (sent == 0) {
+            throw std::runtime_error("file ended before its expected size");
+        } else if (errno == EAGAIN) {
+            co_await socket.async_wait(tcp::socket::wait_write, use_awaitable);
+        } else if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "sendfile");
+        }
+    }
+}
+
+asio::awaitable<void> write_response(tcp::socket& socket, const Response& response) {
+    const std::string head = serialize_head(response);
+    if (const auto* text = response.text()) {
+        const std::array<asio::const_buffer, 2> parts = {asio::buffer(head), asio::buffer(*text)};
+        co_await asio::async_write(socket, parts, use_awaitable);
+        co_return;
+    }
+    co_await asio::async_write(socket, asio::buffer(head), use_awaitable);
+    if (const auto* file = response.file()) co_await send_file(socket, *file);
+}
+
+// The whole body of a bounded route, or the 413 reply.
+asio::awaitable<std::optional<Response>> read_bounded_body(SocketBody& body, Request& request, std::size_t limit) {
+    const auto too_large = RazoreziHandler::send_error_json(413, "Request body too large");
+    if (request.content_length && *request.content_length > limit) co_return too_large;
+    std::array<char, 64 * 1024> chunk;
+    while (const std::size_t got = co_await body.read_some(chunk.data(), chunk.size())) {
+        if (request.body.size() + got > limit) co_return too_large;
+        request.body.append(chunk.data(), got);
+    }
+    co_return std::nullopt;
+}
+
+// Runs a blocking endpoint on the worker pool and comes back with its answer.
+asio::awaitable<Response> on_pool(asio::thread_pool& pool, const Route& route, RazoreziHandler& handler,
+                                  std::string_view rest) {
+    co_return co_await asio::co_spawn(
+        pool, [&]() -> asio::awaitable<Response> { co_return route.endpoint(handler, rest); }, use_awaitable);
+}
+
+asio::awaitable<Response> answer(Request& request, SocketBody& body, const ConnectionEnv& env) {
+    if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
+    RazoreziHandler handler(request, *env.share);  // throws on a target it cannot split
+    const auto match = find_route(request.method, split_target(request.target).path);
+    if (!match) co_return RazoreziHandler::send_error_json(404, "Not found");
+    const Route& route = *match->route;
+    if (route.body == BodyUse::bounded) {
+        if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
+    }
+    if (route.streaming) co_return co_await route.streaming(handler, body);
+    if (route.run_on == RunOn::pool) co_return co_await on_pool(*env.pool, route, handler, match->rest);
+    co_return route.endpoint(handler, match->rest);
+}
+
+// Takes in and drops what the client still sends, for a while, after the
+// reply; a client that is still sending a refused body then sees the reply.
+asio::awaitable<void> linger(tcp::socket& socket) {
+    boost::system::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    asio::steady_timer timer(socket.get_executor(), LINGER);
+    auto drain = [&]() -> asio::awaitable<void> {
+        std::array<char, 64 * 1024> sink;
+        for (;;) {
+            boost::system::error_code read_ec;
+            co_await socket.async_read_some(asio::buffer(sink), redirect_error(use_awaitable, read_ec));
+            if (read_ec) co_return;
+        }
+    };
+    co_await (drain() || timer.async_wait(redirect_error(use_awaitable, ec)));
+}
+
+asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
+    boost::beast::flat_buffer buffer;
+    RequestParser parser;
+    parser.header_limit(HEADER_LIMIT);
+    parser.body_limit(boost::none);
+    {
+        IdleConnections::Ticket waiting(*env.idle, socket);
+        boost::system::error_code ec;
+        co_await http::async_read_header(socket, buffer, parser, redirect_error(use_awaitable, ec));
+        waiting.release();
+        if (ec) {
+            if (const auto reply = head_failure(ec, buffer)) co_await write_response(socket, *reply);
+            co_return;
+        }
+    }
+    if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505));
+    Request request = request_of(parser, socket);
+    SocketBody body(socket, buffer, parser);
+    const Response response = co_await answer(request, body, env);
+    co_await write_response(socket, response);
+    if (!body.finished()) co_await linger(socket);
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionEnv env) {
+    try {
+        co_await serve(socket, env);
+    } catch (const std::exception& error) {
+        boost::system::error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        const std::string peer =
+            ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        std::cerr << "Exception occurred during processing of request from " << peer << ": " << error.what()
+                  << std::endl;
+    }
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+}  // namespace razorezi

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <memory>
+
+#include "http/connection_registry.hpp"
+#include "store/share.hpp"
+
+namespace razorezi {
+
+// What the connections of one event loop share.
+struct ConnectionEnv {
+    std::shared_ptr<const Share> share;
+    boost::asio::thread_pool* pool = nullptr;  // for endpoints that block
+    IdleConnections* idle = nullptr;           // this loop's connections still waiting for a head
+};
+
+// Serves one connection: one request, one reply, then the connection closes.
+// Runs on the event loop that owns the socket; endpoints that block run on
+// the worker pool meanwhile.
+boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket, ConnectionEnv env);
+
+}  // namespace razorezi

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstddef>
+#include <list>
+
+namespace razorezi {
+
+// The connections of one event loop that have not yet sent a complete
+// request head, oldest first. Touched only on that loop's thread. When
+// descriptors run short they are the ones given up, oldest first: a
+// connection that is sending or receiving a body is never among them.
+class IdleConnections {
+public:
+    using Clock = std::chrono::steady_clock;
+    class Ticket;
+
+private:
+    struct Entry {
+        boost::asio::ip::tcp::socket* socket;
+        Ticket* ticket;
+        Clock::time_point since;
+    };
+
+public:
+    // Held by a connection while it waits for its head; leaves the list
+    // when destroyed or released.
+    class Ticket {
+    public:
+        Ticket(IdleConnections& owner, boost::asio::ip::tcp::socket& socket);
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        ~Ticket() { release(); }
+        void release();
+
+    private:
+        friend class IdleConnections;
+        IdleConnections& owner_;
+        bool listed_ = false;
+        std::list<Entry>::iterator at_;
+    };
+
+    // Closes up to `count` of the oldest; gives how many were closed.
+    std::size_t shed_oldest(std::size_t count);
+    // Closes those that have waited since before `limit`.
+    void close_waiting_since(Clock::time_point limit);
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    friend class Ticket;
+    void close_front();
+
+    std::list<Entry> entries_;
+};
+
+}  // namespace razorezi

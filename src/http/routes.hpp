@@ -1,0 +1,54 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/razorezi_handler.hpp"
+
+namespace razorezi {
+
+// How much of a request body a route takes before its endpoint runs.
+enum class BodyUse {
+    none,      // the body, if any, is left unread
+    bounded,   // read whole first, up to the route's limit; 413 beyond it
+    streamed,  // handed to the endpoint as it arrives, unbounded
+};
+
+// Where an endpoint runs: on the connection's event loop (quick, never
+// blocks for long), or on the worker pool (reads folders, decodes, packs).
+enum class RunOn { loop, pool };
+
+using Endpoint = Response (*)(RazoreziHandler&, std::string_view rest);
+using StreamingEndpoint = boost::asio::awaitable<Response> (*)(RazoreziHandler&, BodyStream&);
+
+struct Route {
+    std::string_view method;
+    std::string_view path;  // the whole path, or its prefix
+    bool prefix = false;
+    BodyUse body = BodyUse::none;
+    std::size_t body_limit = 0;
+    RunOn run_on = RunOn::loop;
+    Endpoint endpoint = nullptr;
+    StreamingEndpoint streaming = nullptr;
+};
+
+struct RouteMatch {
+    const Route* route = nullptr;
+    std::string rest;  // the path after a prefix route's prefix
+};
+
+// Far above any list of paths the page sends; keeps a hostile body out of memory.
+inline constexpr std::size_t JSON_BODY_LIMIT = 16 * 1024 * 1024;
+
+// The route for a method and a still percent-encoded path: GET tries the
+// exact paths, then the prefixes, then the routes after them, trailing
+// slashes ignored; POST and OPTIONS match exactly. nullopt: 404.
+std::optional<RouteMatch> find_route(std::string_view method, std::string_view path);
+
+// Whether the server answers this method at all (else 501).
+bool is_known_method(std::string_view method);
+
+}  // namespace razorezi

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <cstdint>
+#include <optional>
+
+#include "http/request.hpp"
+
+namespace razorezi {
+
+using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+
+// A request body read from the connection as the endpoint asks for it. A
+// body of known length bypasses the parser: the bytes that came with the
+// head first, then straight from the socket into the caller's buffer.
+class SocketBody final : public BodyStream {
+public:
+    SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser);
+
+    boost::asio::awaitable<std::size_t> read_some(char* dest, std::size_t size) override;
+
+    // Whether the whole body has been read (or the peer has gone).
+    bool finished() const;
+
+private:
+    boost::asio::awaitable<std::size_t> read_sized(char* dest, std::size_t size);
+    boost::asio::awaitable<std::size_t> read_parsed(char* dest, std::size_t size);
+
+    boost::asio::ip::tcp::socket& socket_;
+    boost::beast::flat_buffer& buffer_;
+    RequestParser& parser_;
+    bool done_ = false;
+    std::optional<std::uint64_t> remaining_;
+};
+
+}  // namespace razorezi

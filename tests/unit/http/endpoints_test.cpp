@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <string>
+
+#include "../store/temp_share.hpp"
+#include "http/razorezi_handler.hpp"
+#include "http/routes.hpp"
+
+namespace razorezi {
+namespace {
+
+using testing::TempShare;
+
+// A request as the connection hands it over, without a socket.
+Request get(const std::string& target, std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+    Request request;
+    request.method = "GET";
+    request.target = target;
+    for (const auto& [name, value] : headers) request.fields.set(name, value);
+    return request;
+}
+
+Response answer(const Request& request, const Share& share) {
+    const auto match = find_route(request.method, split_target(request.target).path);
+    if (!match) return RazoreziHandler::send_error_json(404, "Not found");
+    RazoreziHandler handler(request, share);
+    return match->route->endpoint(handler, match->rest);
+}
+
+class EndpointsTest : public ::testing::Test {
+protected:
+    EndpointsTest() {
+        tmp.file("share/docs/a.txt", "0123456789");
+        tmp.file("outside/secret.txt", "secret");
+        tmp.link("share/out", "../outside");
+    }
+    TempShare tmp;
+    Share share = tmp.open();
+};
+
+TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
+    const Response whole = answer(get("/dl/docs%2Fa.txt"), share);
+    ASSERT_EQ(whole.status, 200u);
+    ASSERT_NE(whole.file(), nullptr);
+    EXPECT_EQ(whole.file()->offset, 0);
+    EXPECT_EQ(whole.file()->count, 10u);
+    EXPECT_EQ(*whole.header("Content-Length"), "10");
+
+    const Response part = answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=2-4"}}), share);
+    ASSERT_EQ(part.status, 206u);
+    EXPECT_EQ(part.file()->offset, 2);
+    EXPECT_EQ(part.file()->count, 3u);
+    EXPECT_EQ(*part.header("Content-Range"), "bytes 2-4/10");
+
+    EXPECT_EQ(answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=50-"}}), share).status, 416u);
+}
+
+TEST_F(EndpointsTest, PathsThatNameNothingGetEachEndpointsOwnReply) {
+    struct Case {
+        const char* target;
+        unsigned status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/dl/out%2Fsecret.txt", 403, R"({"error": "Access denied or file not found"})"},
+        {"/dl/missing", 403, R"({"error": "Access denied or file not found"})"},
+        {"/dl/docs", 403, R"({"error": "Access denied or file not found"})"},
+        {"/thumb/out%2Fsecret.txt", 404, R"({"error": "Not found"})"},
+        {"/nowhere", 404, R"({"error": "Not found"})"},
+    };
+    for (const auto& [target, status, body] : cases) {
+        const Response response = answer(get(target), share);
+        EXPECT_EQ(response.status, status) << target;
+        ASSERT_NE(response.text(), nullptr) << target;
+        EXPECT_EQ(*response.text(), body) << target;
+    }
+}
+
+TEST_F(EndpointsTest, TheListingIsTheShareWhenThePathLeadsOut) {
+    const Response inside = answer(get("/api/files?path=docs"), share);
+    const auto files = boost::json::parse(*inside.text()).at("files").as_array();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].at("path").as_string(), "docs/a.txt");
+    const Response out = answer(get("/api/files?path=out"), share);
+    EXPECT_EQ(*out.text(), *answer(get("/api/files"), share).text());
+}
+
+TEST(Routes, BodyLimitsAreSetPerRoute) {
+    struct Case {
+        const char* method;
+        const char* path;
+        BodyUse body;
+    };
+    const Case cases[] = {
+        {"POST", "/upload", BodyUse::streamed},     {"POST", "/delete", BodyUse::bounded},
+        {"POST", "/api/bulk-delete", BodyUse::bounded}, {"POST", "/dl-bulk", BodyUse::bounded},
+        {"GET", "/dl-bulk", BodyUse::none},         {"GET", "/dl/x", BodyUse::none},
+    };
+    for (const auto& [method, path, body] : cases) {
+        const auto match = find_route(method, path);
+        ASSERT_TRUE(match) << path;
+        EXPECT_EQ(match->route->body, body) << method << " " << path;
+        if (body == BodyUse::bounded) {
+            EXPECT_EQ(match->route->body_limit, JSON_BODY_LIMIT);
+        }
+    }
+    EXPECT_FALSE(find_route("POST", "/upload/"));
+    EXPECT_TRUE(find_route("GET", "/api/files///"));
+    EXPECT_EQ(find_route("GET", "/thumb/a%2Fb.png")->rest, "a%2Fb.png");
+}
+
+}  // namespace
+}  // namespace razorezi
