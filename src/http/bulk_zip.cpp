@@ -87,8 +87,11 @@ Response RazoreziHandler::_serve_bulk_download() {
         const auto size = static_cast<std::uint64_t>(info.st_size);
         auto fd = std::make_shared<const UniqueFd>(::fcntl(archive->fd(), F_DUPFD_CLOEXEC, 0));
         if (!*fd) throw std::system_error(errno, std::generic_category(), "dup");
-        std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
         Response response;
+        response.on_finish = [size](const std::exception* failure) {
+            if (failure) std::cout << "  \u274C ZIP error: " << failure->what() << std::endl;
+            else std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
+        };
         response.headers = {{"Content-Type", "application/zip"},
                             {"Content-Length", std::to_string(size)},
                             {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}};

@@ -161,7 +161,13 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
     Request request = request_of(parser, socket);
     SocketBody body(socket, buffer, parser);
     const Response response = co_await answer(request, body, env);
-    co_await write_response(socket, response);
+    try {
+        co_await write_response(socket, response);
+    } catch (const std::exception& failure) {
+        if (response.on_finish) response.on_finish(&failure);
+        throw;
+    }
+    if (response.on_finish) response.on_finish(nullptr);
     if (!body.finished()) co_await linger(socket);
 }
 

@@ -62,9 +62,9 @@ std::size_t loop_count() { return std::clamp<std::size_t>(std::thread::hardware_
 }  // namespace
 
 struct HttpServer::Loop {
+    IdleConnections idle;  // touched only on this loop's thread; outlives the connections
     asio::io_context context{1};
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
-    IdleConnections idle;  // touched only on this loop's thread
     std::thread thread;
 };
 

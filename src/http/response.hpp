@@ -4,6 +4,8 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ struct Response {
     std::string reason;  // empty: the standard phrase
     HeaderList headers;
     std::variant<std::monostate, std::string, FileRange> body;
+    // Told how writing ended: nullptr once the last byte has gone, else the failure.
+    std::function<void(const std::exception*)> on_finish;
 
     const std::string* text() const { return std::get_if<std::string>(&body); }
     const FileRange* file() const { return std::get_if<FileRange>(&body); }
