@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/config.hpp"
+#include "http/pin_throttle.hpp"
 #include "http/razorezi_handler.hpp"
 #include "notify/hub.hpp"
 
@@ -27,7 +28,11 @@ void start_hub_once() {
 
 std::unique_ptr<HttpServer> _start_servers() {
     start_hub_once();
-    auto server = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, serve_connection);
+    // Every connection thread holds the throttle, so it lives as long as the last of them.
+    auto pin_throttle = std::make_shared<PinThrottle>();
+    auto server = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, [pin_throttle](Exchange& exchange) {
+        serve_connection(exchange, *pin_throttle);
+    });
     server->start();
     std::cout << "  \u2705 Razorezi running \u2192 " << lan_url() << "\n"
               << "  \U0001F4C1 Sharing : " << CONFIG.share_dir.value_or("") << std::endl;

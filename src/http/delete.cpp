@@ -9,7 +9,6 @@
 
 #include "app/config.hpp"
 #include "http/json_body.hpp"
-#include "http/pin_check.hpp"
 #include "notify/hub.hpp"
 #include "store/remove_tree.hpp"
 #include "store/safe_path.hpp"
@@ -66,7 +65,7 @@ void RazoreziHandler::_handle_delete() {
     if (!request) return;
     const std::string pin = member_text(*request, "pin");
     const std::string filename = member_text(*request, "filename");
-    if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
+    if (!_pin_passes(pin)) return;
 
     const auto location = deletable_location(filename);
     if (!location) return send_error_json(403, "Access denied or file not found");
@@ -83,7 +82,7 @@ void RazoreziHandler::_handle_bulk_delete() {
     const auto request = read_json_request(*this);
     if (!request) return;
     const std::string pin = member_text(*request, "pin");
-    if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
+    if (!_pin_passes(pin)) return;
 
     boost::json::array deleted;
     boost::json::array errors;

@@ -8,8 +8,7 @@ void RazoreziHandler::_api_files() {
     const std::string body = list_files_json(path);
     // The headers of send_json; the text comes ready-made from the listing.
     ex_.write_head(200, {{"Content-Type", "application/json"},
-                         {"Content-Length", std::to_string(body.size())},
-                         {"Access-Control-Allow-Origin", "*"}});
+                         {"Content-Length", std::to_string(body.size())}});
     ex_.write(body);
 }
 

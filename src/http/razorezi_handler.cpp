@@ -67,9 +67,9 @@ const ExactRoute* find_exact(const std::array<ExactRoute, N>& routes, std::strin
 
 }  // namespace
 
-void serve_connection(Exchange& exchange) {
+void serve_connection(Exchange& exchange, PinThrottle& pin_throttle) {
     if (exchange.read_head() != HeadStatus::ready) return;
-    RazoreziHandler(exchange).handle();
+    RazoreziHandler(exchange, pin_throttle).handle();
 }
 
 void RazoreziHandler::handle() {
@@ -83,8 +83,7 @@ void RazoreziHandler::handle() {
 void RazoreziHandler::send_json(const boost::json::value& data, unsigned status) {
     const std::string body = write_json(data);
     ex_.write_head(status, {{"Content-Type", "application/json"},
-                            {"Content-Length", std::to_string(body.size())},
-                            {"Access-Control-Allow-Origin", "*"}});
+                            {"Content-Length", std::to_string(body.size())}});
     ex_.write(body);
 }
 
@@ -112,15 +111,16 @@ void RazoreziHandler::do_GET() {
 
 void RazoreziHandler::do_POST() {
     target_ = split_target(ex_.target());
-    if (const auto* route = find_exact(POST_ROUTES, target_.path)) return (this->*route->endpoint)();
-    send_error_json(404, "Not found");
+    const auto* route = find_exact(POST_ROUTES, target_.path);
+    if (route == nullptr) return send_error_json(404, "Not found");
+    if (!_same_site_only()) return;
+    (this->*route->endpoint)();
 }
 
-void RazoreziHandler::do_OPTIONS() {
-    ex_.write_head(200, {{"Access-Control-Allow-Origin", "*"},
-                         {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-                         {"Access-Control-Allow-Headers", "Content-Type"}});
-}
+// Says which methods the server takes, and invites no other web site: a
+// browser's pre-flight request from another origin finds no
+// Access-Control-Allow-* header here and so sends nothing after it.
+void RazoreziHandler::do_OPTIONS() { ex_.write_head(200, {{"Allow", "GET, POST, OPTIONS"}}); }
 
 void RazoreziHandler::_serve_meta() {
     boost::json::object record;

@@ -9,12 +9,15 @@
 
 namespace razorezi {
 
+class PinThrottle;
+
 // Serves one request of one connection: routes it by method and path to an
 // endpoint. Endpoint families live in files of their own (download.cpp,
 // upload.cpp, delete.cpp, bulk_zip.cpp, page.cpp, files_api.cpp).
 class RazoreziHandler {
 public:
-    explicit RazoreziHandler(Exchange& exchange) : ex_(exchange) {}
+    // `pin_throttle` is shared by every connection of one server.
+    RazoreziHandler(Exchange& exchange, PinThrottle& pin_throttle) : ex_(exchange), pin_throttle_(pin_throttle) {}
 
     // Reads the request head and dispatches it; the entry point per connection.
     void handle();
@@ -44,16 +47,21 @@ public:
     void _handle_delete();
     void _handle_bulk_delete();
 
+    // Guards (request_guards.cpp). Each returns false once its refusal has gone out.
+    bool _pin_passes(std::string_view pin);
+    bool _same_site_only();
+
     Exchange& exchange() { return ex_; }
     // The decoded query fields of the request target.
     QueryFields query_fields() const { return parse_query(target_.query); }
 
 private:
     Exchange& ex_;
+    PinThrottle& pin_throttle_;
     TargetParts target_;
 };
 
 // Serves one connection with RazoreziHandler; what HttpServer runs per thread.
-void serve_connection(Exchange& exchange);
+void serve_connection(Exchange& exchange, PinThrottle& pin_throttle);
 
 }  // namespace razorezi
