@@ -46,7 +46,7 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Clock = std::function<TimePoint()>;
 
-    explicit PinThrottle(PinLimits limits = {}, Clock clock = &std::chrono::steady_clock::now);
+    explicit PinThrottle(PinLimits limits = {}, Clock clock = [] { return std::chrono::steady_clock::now(); });
     PinThrottle(const PinThrottle&) = delete;
     PinThrottle& operator=(const PinThrottle&) = delete;
 

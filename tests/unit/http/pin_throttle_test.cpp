@@ -173,7 +173,7 @@ TEST(PinThrottleTable, HoldsAtMostItsLimitOfAddressesForgettingTheLongestQuiet) 
     }
     EXPECT_EQ(throttle.remembered_addresses(), 4u);
     EXPECT_EQ(wrong("oldest").kind, Kind::wrong);
-    EXPECT_EQ(wrong("oldest").kind, Kind::wrong) << "the third wrong PIN of a forgotten address is its first";
+    EXPECT_EQ(wrong("oldest").kind, Kind::wrong) << "a forgotten address starts afresh";
     for (int i = 0; i < 5000; ++i) wrong("many-" + std::to_string(i));
     EXPECT_EQ(throttle.remembered_addresses(), 4u);
 }
