@@ -5,7 +5,7 @@ Run as `scripts/netns /usr/bin/python3 bench/pin_guessing.py [SECONDS]`
 (RAZOREZI_BIN names the binary; 125 seconds by default). Two attackers run
 side by side for the same time, each against a server of its own whose PIN
 is 9998, guessing upwards from 0000 through /api/bulk-delete with an empty
-list (no side effect) as fast as their 16 threads go:
+list (no side effect) as fast as their 4 threads go:
 
 - one client address;
 - 64 client addresses (127.0.0.2 to 127.0.0.65), rotated on every request.
@@ -28,7 +28,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 from conftest import Razorezi  # noqa: E402
 
 PIN = "9998"
-THREADS = 16
+THREADS = 4
 ALL_PINS = 10_000
 
 # The throttle's figures (src/http/pin_throttle.hpp).
