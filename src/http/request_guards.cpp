@@ -1,7 +1,9 @@
 #include "http/razorezi_handler.hpp"
 
 #include <array>
+#include <cstdint>
 #include <iostream>
+#include <string>
 
 #include <boost/json/object.hpp>
 
