@@ -113,10 +113,15 @@ asio::awaitable<Response> on_pool(asio::thread_pool& pool, const Route& route, R
 
 asio::awaitable<Response> answer(Request& request, SocketBody& body, const ConnectionEnv& env) {
     if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
-    RazoreziHandler handler(request, *env.share);  // throws on a target it cannot split
+    RazoreziHandler handler(request, *env.share, *env.pin_throttle);  // throws on a target it cannot split
     const auto match = find_route(request.method, split_target(request.target).path);
     if (!match) co_return RazoreziHandler::send_error_json(404, "Not found");
     const Route& route = *match->route;
+    // Nothing another web site sends is stored, removed or packed: refused
+    // before its body is read.
+    if (route.method == "POST") {
+        if (auto refused = handler._cross_site_refusal()) co_return std::move(*refused);
+    }
     if (route.body == BodyUse::bounded) {
         if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
     }

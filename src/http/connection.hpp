@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "http/connection_registry.hpp"
+#include "http/pin_throttle.hpp"
 #include "store/share.hpp"
 
 namespace razorezi {
@@ -13,6 +14,7 @@ namespace razorezi {
 // What the connections of one event loop share.
 struct ConnectionEnv {
     std::shared_ptr<const Share> share;
+    std::shared_ptr<PinThrottle> pin_throttle;
     boost::asio::thread_pool* pool = nullptr;  // for endpoints that block
     IdleConnections* idle = nullptr;           // this loop's connections still waiting for a head
 };

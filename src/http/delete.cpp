@@ -9,7 +9,6 @@
 
 #include "app/config.hpp"
 #include "http/json_body.hpp"
-#include "http/pin_check.hpp"
 #include "notify/hub.hpp"
 
 namespace razorezi {
@@ -49,7 +48,7 @@ Response RazoreziHandler::_handle_delete() {
     const auto* request = &std::get<boost::json::object>(read);
     const std::string pin = member_text(*request, "pin");
     const std::string filename = member_text(*request, "filename");
-    if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
+    if (auto refused = _pin_refusal(pin)) return std::move(*refused);
 
     const auto location = deletable_location(share_, filename);
     if (!location) return send_fs_error(ShareUse::delete_one, location.error());
@@ -64,7 +63,7 @@ Response RazoreziHandler::_handle_bulk_delete() {
     if (auto* reply = std::get_if<Response>(&read)) return std::move(*reply);
     const auto* request = &std::get<boost::json::object>(read);
     const std::string pin = member_text(*request, "pin");
-    if (!pin_matches(pin, CONFIG.pin)) return send_error_json(403, "Wrong PIN");
+    if (auto refused = _pin_refusal(pin)) return std::move(*refused);
 
     boost::json::array deleted;
     boost::json::array errors;

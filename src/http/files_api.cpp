@@ -6,9 +6,7 @@ namespace razorezi {
 Response RazoreziHandler::_api_files() {
     const std::string path = first_value(query_fields(), "path").value_or("");
     // The headers of send_json; the text comes ready-made from the listing.
-    Response response = json_text_reply(list_files_json(share_, path));
-    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
-    return response;
+    return json_text_reply(list_files_json(share_, path));
 }
 
 }  // namespace razorezi

@@ -142,7 +142,7 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{share_, &pool_, &loop.idle};
+        ConnectionEnv env{share_, pin_throttle_, &pool_, &loop.idle};
         asio::co_spawn(loop.context, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }

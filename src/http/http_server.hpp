@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/connection_registry.hpp"
+#include "http/pin_throttle.hpp"
 #include "store/share.hpp"
 
 namespace razorezi {
@@ -43,6 +44,7 @@ private:
     void make_room();
 
     std::shared_ptr<const Share> share_;
+    std::shared_ptr<PinThrottle> pin_throttle_ = std::make_shared<PinThrottle>();  // one per server
     std::vector<std::unique_ptr<Loop>> loops_;
     boost::asio::thread_pool pool_;
     boost::asio::ip::tcp::acceptor acceptor_;

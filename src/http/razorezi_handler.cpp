@@ -6,14 +6,10 @@
 
 namespace razorezi {
 
-RazoreziHandler::RazoreziHandler(const Request& request, const Share& share)
-    : request_(request), share_(share), target_(split_target(request.target)) {}
+RazoreziHandler::RazoreziHandler(const Request& request, const Share& share, PinThrottle& pin_throttle)
+    : request_(request), share_(share), pin_throttle_(pin_throttle), target_(split_target(request.target)) {}
 
-Response RazoreziHandler::send_json(const boost::json::value& data, unsigned status) {
-    Response response = json_reply(data, status);
-    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
-    return response;
-}
+Response RazoreziHandler::send_json(const boost::json::value& data, unsigned status) { return json_reply(data, status); }
 
 Response RazoreziHandler::send_bytes(std::string data, std::string_view mime, unsigned status) {
     return bytes_reply(std::move(data), mime, status);
@@ -28,11 +24,12 @@ Response RazoreziHandler::send_fs_error(ShareUse use, const FsError& error) {
     return send_error_json(reply ? reply->status : 500, reply ? reply->message : describe(error));
 }
 
+// Says which methods the server takes, and invites no other web site: a
+// browser's pre-flight request from another origin finds no
+// Access-Control-Allow-* header here and so sends nothing after it.
 Response RazoreziHandler::do_OPTIONS() {
     Response response;
-    response.headers = {{"Access-Control-Allow-Origin", "*"},
-                        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-                        {"Access-Control-Allow-Headers", "Content-Type"}};
+    response.headers = {{"Allow", "GET, POST, OPTIONS"}};
     return response;
 }
 

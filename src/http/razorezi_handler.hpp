@@ -2,6 +2,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,13 +14,16 @@
 
 namespace razorezi {
 
+class PinThrottle;
+
 // Answers one request: each endpoint takes the parsed request and gives the
 // response value that the connection then writes. Endpoint families live in
 // files of their own (download.cpp, upload.cpp, delete.cpp, bulk_zip.cpp,
 // page.cpp, files_api.cpp); routes.cpp says which one serves what.
 class RazoreziHandler {
 public:
-    RazoreziHandler(const Request& request, const Share& share);
+    // `pin_throttle` is shared by every connection of one server.
+    RazoreziHandler(const Request& request, const Share& share, PinThrottle& pin_throttle);
 
     static Response send_json(const boost::json::value& data, unsigned status = 200);
     static Response send_bytes(std::string data, std::string_view mime, unsigned status = 200);
@@ -44,6 +48,10 @@ public:
     Response _handle_delete();
     Response _handle_bulk_delete();
 
+    // Guards (request_guards.cpp): the refusal, when there is one.
+    std::optional<Response> _pin_refusal(std::string_view pin);
+    std::optional<Response> _cross_site_refusal() const;
+
     const Request& request() const { return request_; }
     const Share& share() const { return share_; }
     // The decoded query fields of the request target.
@@ -52,6 +60,7 @@ public:
 private:
     const Request& request_;
     const Share& share_;
+    PinThrottle& pin_throttle_;
     TargetParts target_;
 };
 

@@ -113,9 +113,13 @@ class Razorezi:
         import json
         return json.loads(self.get("/api/meta").body)
 
-    def raw(self, data, timeout=30):
-        """Sends raw request bytes; returns the whole reply (the server closes)."""
-        with socket.create_connection((self.host, self.port), timeout=timeout) as sock:
+    def raw(self, data, timeout=30, source=None):
+        """Sends raw request bytes; returns the whole reply (the server closes).
+        `source`: the loopback address to send from (127.0.0.2, ...)."""
+        if source is not None:
+            require_loopback(f"http://{source}")
+        bind = (source, 0) if source is not None else None
+        with socket.create_connection((self.host, self.port), timeout=timeout, source_address=bind) as sock:
             sock.sendall(data)
             chunks = []
             while True:
@@ -125,20 +129,20 @@ class Razorezi:
                 chunks.append(chunk)
         return Reply(b"".join(chunks))
 
-    def request(self, method, target, body=b"", headers=None):
+    def request(self, method, target, body=b"", headers=None, source=None):
         lines = [f"{method} {target} HTTP/1.1", f"Host: {self.host}:{self.port}"]
         for key, value in (headers or {}).items():
             lines.append(f"{key}: {value}")
         if body or method == "POST":
             lines.append(f"Content-Length: {len(body)}")
         head = ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8")
-        return self.raw(head + body)
+        return self.raw(head + body, source=source)
 
-    def get(self, target, headers=None):
-        return self.request("GET", target, headers=headers)
+    def get(self, target, headers=None, source=None):
+        return self.request("GET", target, headers=headers, source=source)
 
-    def post(self, target, body=b"", headers=None):
-        return self.request("POST", target, body=body, headers=headers)
+    def post(self, target, body=b"", headers=None, source=None):
+        return self.request("POST", target, body=body, headers=headers, source=source)
 
     def stop(self, timeout=10):
         if self.proc.poll() is None:

@@ -40,18 +40,23 @@ def populate(share):
 
 WRONG_PINS = ["4822", "", " 4821", "4821 ", "48210", "\u0664\u0668\u0662\u0661", 4822, 4821.0, None, True, ["4821"]]
 
-
-@pytest.mark.parametrize("route, payload", [
+WRONG_PIN_REQUESTS = [
     ("/delete", {"filename": "../outside/victim.txt"}),
     ("/delete", {"filename": "a.txt"}),
     ("/api/bulk-delete", {"paths": ["a.txt", "../outside/victim.txt"]}),
     ("/api/bulk-delete", {"paths": []}),
-])
-def test_a_wrong_pin_is_refused_before_any_path_is_looked_at(server, share, outside, route, payload):
+]
+
+
+@pytest.mark.parametrize("pin", WRONG_PINS)
+def test_a_wrong_pin_is_refused_before_any_path_is_looked_at(server, share, outside, pin):
     populate(share)
-    for pin in WRONG_PINS:
+    # Each request from an address of its own: repeated wrong PINs from one
+    # address would be throttled (test_pin_throttle.py).
+    for number, (route, payload) in enumerate(WRONG_PIN_REQUESTS, start=2):
         body = dict(payload, pin=pin) if pin is not None else payload
-        assert post_json(server, route, body) == (403, {"error": "Wrong PIN"}), pin
+        reply = server.post(route, body=json.dumps(body).encode(), source=f"127.0.0.{number}")
+        assert (reply.status, json.loads(reply.body)) == (403, {"error": "Wrong PIN"}), (route, payload)
     assert (share / "a.txt").exists() and (outside / "victim.txt").exists()
 
 

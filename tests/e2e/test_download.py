@@ -5,7 +5,7 @@ import pytest
 
 from conftest import Razorezi
 
-ERROR_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Access-Control-Allow-Origin"]
+ERROR_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
 DENIED = b'{"error": "Access denied or file not found"}'
 THOUSAND = bytes(i % 251 for i in range(1000))
 

@@ -5,7 +5,7 @@ import threading
 
 import pytest
 
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Access-Control-Allow-Origin"]
+JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
 
 META_KEYS = ["App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company", "Website",
              "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port", "Copyright", "License",
@@ -54,14 +54,14 @@ def test_unknown_post_paths_get_the_json_404_without_reading_the_body(server, ta
     assert reply.body == b'{"error": "Not found"}'
 
 
-@pytest.mark.parametrize("target", ["/", "/anything/at/all", "/api/meta"])
-def test_options_answers_any_path_with_the_cors_headers(server, target):
-    reply = server.request("OPTIONS", target)
+@pytest.mark.parametrize("target", ["/", "/anything/at/all", "/api/meta", "/upload", "/delete"])
+@pytest.mark.parametrize("preflight", [{}, {"Origin": "http://evil.example", "Access-Control-Request-Method": "POST",
+                                            "Access-Control-Request-Headers": "content-type"}])
+def test_options_answers_any_path_and_invites_no_other_site(server, target, preflight):
+    reply = server.request("OPTIONS", target, headers=preflight)
     assert reply.status_line == "HTTP/1.0 200 OK"
-    assert reply.headers == [reply.headers[0], reply.headers[1],
-                             ("Access-Control-Allow-Origin", "*"),
-                             ("Access-Control-Allow-Methods", "GET, POST, OPTIONS"),
-                             ("Access-Control-Allow-Headers", "Content-Type")]
+    assert reply.header_names() == ["Server", "Date", "Allow"]
+    assert reply.header("Allow") == "GET, POST, OPTIONS"
     assert reply.body == b""
 
 

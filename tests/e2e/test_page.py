@@ -12,7 +12,7 @@ import conftest
 from conftest import BIN, Razorezi
 
 BYTES_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Cache-Control"]
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Access-Control-Allow-Origin"]
+JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
 PLACEHOLDERS = [b"__LAN_URL__", b"__WS_URL__", b"__LOGO_URI__"]
 
 

@@ -6,7 +6,7 @@ import pytest
 
 from conftest import Razorezi
 
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Access-Control-Allow-Origin"]
+JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
 
 
 @pytest.fixture(scope="module")

@@ -41,7 +41,7 @@ def test_storage_names_follow_the_rule(server, share, sent, stored):
 def test_reply_lists_parts_in_order_with_ascii_json(server, share):
     reply = post_upload(server, body_of([("a.txt", "A"), ("b/c.txt", "C"), ("\u00e9.txt", "E")]))
     assert reply.status == 200
-    assert reply.header("Access-Control-Allow-Origin") == "*"
+    assert reply.header("Access-Control-Allow-Origin") is None
     assert b"\\u00e9" in reply.body
     saved = json.loads(reply.body)["saved"]
     assert [entry[len(stamp_of(entry)):] for entry in saved] == ["a.txt", "b/c.txt", "\u00e9.txt"]

@@ -161,7 +161,7 @@ def test_requests_without_paths_get_400(zserver, tree):
         reply = zserver.request(method, target, body=body, headers=headers)
         assert reply.status == 400, (method, target, body)
         assert reply.body == b'{"error": "No paths provided"}'
-        assert reply.header("Access-Control-Allow-Origin") == "*"
+        assert reply.header("Access-Control-Allow-Origin") is None
     assert not any("Bulk DL POST error" in line for line in zserver.stdout_lines)
     assert not any("Creating ZIP" in line for line in zserver.stdout_lines)
 

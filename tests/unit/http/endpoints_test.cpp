@@ -5,6 +5,7 @@
 
 #include "../store/temp_share.hpp"
 #include "http/razorezi_handler.hpp"
+#include "http/pin_throttle.hpp"
 #include "http/routes.hpp"
 
 namespace razorezi {
@@ -24,7 +25,8 @@ Request get(const std::string& target, std::initializer_list<std::pair<const cha
 Response answer(const Request& request, const Share& share) {
     const auto match = find_route(request.method, split_target(request.target).path);
     if (!match) return RazoreziHandler::send_error_json(404, "Not found");
-    RazoreziHandler handler(request, share);
+    PinThrottle throttle;
+    RazoreziHandler handler(request, share, throttle);
     return match->route->endpoint(handler, match->rest);
 }
 

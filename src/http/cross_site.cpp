@@ -1,0 +1,46 @@
+#include "http/cross_site.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace razorezi {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// "host[:port]" in lower case, the default port dropped.
+std::string authority_key(std::string_view authority) {
+    std::string key = lower(trimmed(authority));
+    if (key.ends_with(":80")) key.resize(key.size() - 3);
+    return key;
+}
+
+bool names_this_server(std::string_view origin, std::optional<std::string_view> host) {
+    constexpr std::string_view SCHEME = "http://";
+    const std::string text = lower(trimmed(origin));
+    if (!host || !text.starts_with(SCHEME)) return false;
+    const std::string_view authority = std::string_view(text).substr(SCHEME.size());
+    if (authority.empty() || authority.find_first_of("/?#@ ") != std::string_view::npos) return false;
+    return authority_key(authority) == authority_key(*host);
+}
+
+}  // namespace
+
+bool is_cross_site(const RequestSite& site) {
+    if (site.fetch_site && lower(trimmed(*site.fetch_site)) == "cross-site") return true;
+    return site.origin && !names_this_server(*site.origin, site.host);
+}
+
+}  // namespace razorezi

@@ -1,0 +1,56 @@
+#include "http/razorezi_handler.hpp"
+
+#include <iostream>
+#include <string>
+
+#include <boost/json/object.hpp>
+
+#include "app/config.hpp"
+#include "http/cross_site.hpp"
+#include "http/pin_check.hpp"
+#include "http/pin_throttle.hpp"
+
+namespace razorezi {
+
+namespace {
+
+// The client's address without its port: "ip:port" -> "ip".
+std::string client_address(const Request& request) {
+    std::string peer = request.peer;
+    const auto colon = peer.rfind(':');
+    if (colon != std::string::npos) peer.resize(colon);
+    return peer;
+}
+
+Response throttled(std::chrono::seconds retry_after) {
+    const std::string seconds = std::to_string(retry_after.count());
+    Response response =
+        json_reply(boost::json::object{{"error", "Too many wrong PINs, try again in " + seconds + " s"}}, 429);
+    response.headers.emplace_back("Retry-After", seconds);
+    return response;
+}
+
+}  // namespace
+
+std::optional<Response> RazoreziHandler::_pin_refusal(std::string_view pin) {
+    const PinVerdict verdict =
+        pin_throttle_.test(client_address(request_), [&] { return pin_matches(pin, CONFIG.pin); });
+    for (const auto& line : verdict.notices) std::cout << line + "\n" << std::flush;
+    switch (verdict.kind) {
+        case PinVerdict::Kind::right:
+            return std::nullopt;
+        case PinVerdict::Kind::wrong:
+            return send_error_json(403, "Wrong PIN");
+        case PinVerdict::Kind::throttled:
+            return throttled(verdict.retry_after);
+    }
+    return send_error_json(403, "Wrong PIN");
+}
+
+std::optional<Response> RazoreziHandler::_cross_site_refusal() const {
+    const RequestSite site{request_.header("Origin"), request_.header("Sec-Fetch-Site"), request_.header("Host")};
+    if (!is_cross_site(site)) return std::nullopt;
+    return send_error_json(403, "Requests from other web sites are refused");
+}
+
+}  // namespace razorezi
