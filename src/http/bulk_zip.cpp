@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <boost/json/parse.hpp>
 #include <iostream>
 #include <system_error>
@@ -7,9 +5,10 @@
 
 #include "http/query.hpp"
 #include "http/razorezi_handler.hpp"
+#include "store/bulk_archive.hpp"
 #include "store/human_size.hpp"
-#include "store/temp_file.hpp"
-#include "store/zip_members.hpp"
+#include "store/zip_selection.hpp"
+#include "text/json_writer.hpp"
 
 namespace razorezi {
 
@@ -47,14 +46,27 @@ std::vector<std::string> paths_from_form_body(const std::string& body) {
 }
 
 std::vector<ZipMember> members_for(const Share& share, const std::vector<std::string>& paths) {
-    std::vector<ZipMember> members;
-    for (const auto& path : paths) {
-        const auto location = share.locate(path);
-        if (location && location->exists()) collect_zip_members(share, *location, members);
-    }
+    std::vector<ZipMember> members = collect_selection(share, paths);
     // Names on disk need not be UTF-8; the archive flags its names as UTF-8.
     for (auto& member : members) member.name = sanitize_utf8(member.name);
     return members;
+}
+
+// Until the server's owner hands the endpoint its budget, the one budget of
+// the process lives here.
+ArchiveBudget& archive_budget() {
+    static ArchiveBudget budget;
+    return budget;
+}
+
+void send_refusal(Exchange& ex, const ArchiveRefusal& refusal) {
+    const std::string body = write_json(boost::json::object{{"error", refusal.message}});
+    HeaderList headers = {{"Content-Type", "application/json"},
+                          {"Content-Length", std::to_string(body.size())},
+                          {"Access-Control-Allow-Origin", "*"}};
+    if (refusal.retry_after > 0) headers.emplace_back("Retry-After", std::to_string(refusal.retry_after));
+    ex.write_head(refusal.status, headers);
+    ex.write(body);
 }
 
 }  // namespace
@@ -76,19 +88,22 @@ void RazoreziHandler::_serve_bulk_download() {
     if (paths.empty()) return send_error_json(400, "No paths provided");
 
     std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
-    const TempFile archive(".zip");  // if even this fails, the request ends without a reply
     bool reply_started = false;
     try {
-        write_zip(archive.fd(), share_, members_for(share_, paths));
-        struct stat info{};
-        if (::fstat(archive.fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-        const auto size = static_cast<std::uint64_t>(info.st_size);
+        auto archive = build_archive(share_, members_for(share_, paths), archive_budget());
+        if (!archive) {
+            std::cout << "  \u274C ZIP error: " << archive.refusal().detail << std::endl;
+            return send_refusal(ex_, archive.refusal());
+        }
+        const auto size = archive->size();
         reply_started = true;
         ex_.write_head(200, {{"Content-Type", "application/zip"},
                              {"Content-Length", std::to_string(size)},
                              {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
-        ex_.send_file(archive.fd(), 0, size);
+        ex_.send_file(archive->fd(), 0, size);
         std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
+    } catch (const TempFileError&) {
+        throw;  // the request ends without a reply
     } catch (const std::exception& error) {
         std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
         if (!reply_started) send_error_json(500, "ZIP creation failed");
