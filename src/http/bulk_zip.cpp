@@ -53,9 +53,10 @@ std::vector<ZipMember> members_for(const Share& share, const std::vector<std::st
 }
 
 // Until the server's owner hands the endpoint its budget, the one budget of
-// the process lives here.
+// the process lives here. Never destroyed: requests may still be building
+// archives while the process ends.
 ArchiveBudget& archive_budget() {
-    static ArchiveBudget budget;
+    static ArchiveBudget& budget = *new ArchiveBudget;
     return budget;
 }
 

@@ -32,9 +32,10 @@ public:
         std::uint64_t all_archives = 0;  // the most all temporary archives may take at once
     };
     // 16 GiB per archive: beyond any phone's or laptop's batch over Wi-Fi
-    // (hours at 2 MB/s, about 15 minutes at 20 MB/s). 32 GiB at once: two
-    // archives of the largest kind, or many ordinary ones.
-    static constexpr Limits PRODUCTION_LIMITS{std::uint64_t{16} << 30, std::uint64_t{32} << 30};
+    // (about 15 minutes at 20 MB/s, hours at 2 MB/s). 33 GiB at once: two
+    // archives of the largest kind with their framing (1/256 of the
+    // content), or many ordinary ones.
+    static constexpr Limits PRODUCTION_LIMITS{std::uint64_t{16} << 30, std::uint64_t{33} << 30};
     // Suggested wait after a refusal for now: replies in progress take a while to end.
     static constexpr unsigned RETRY_AFTER_SECONDS = 30;
 

@@ -160,3 +160,31 @@ def test_a_selection_over_the_archive_bound_is_refused_with_no_file_left(zserver
         assert zserver.wait_for_line(f"  \u274C ZIP error: selection of {judged} is over the 16.0 GB")
         assert os.listdir(server_temp) == []
     assert zserver.get("/dl-bulk?paths=small.txt").status == 200
+
+
+def test_an_archive_past_the_space_all_archives_may_take_is_refused_for_now(zserver, share, server_temp):
+    # Two selections of the largest kind take the whole budget while they are packed.
+    for name, size in [("max.bin", 16 * GIB), ("one.bin", GIB)]:
+        with open(share / name, "wb") as handle:
+            handle.truncate(size)
+    builders = []
+    try:
+        for _ in range(2):
+            sock = socket.create_connection((zserver.host, zserver.port), timeout=60)
+            builders.append(sock)
+            sock.sendall(form_request(zserver, ["max.bin"]))
+        deadline = time.time() + 60
+        while len(os.listdir(server_temp)) < 2 and time.time() < deadline:
+            time.sleep(0.02)
+        assert len(os.listdir(server_temp)) == 2
+        reply = zserver.post("/dl-bulk", form_body(["one.bin"]), FORM)
+        assert reply.status == 503, reply.body
+        assert reply.body == b'{"error": "Too many archives in progress, try again later"}'
+        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length",
+                                        "Access-Control-Allow-Origin", "Retry-After"]
+        assert reply.header("Retry-After") == "30"
+        assert zserver.wait_for_line("  \u274C ZIP error: an archive of up to 1.0 GB does not fit beside the 32.1 GB")
+        assert len(os.listdir(server_temp)) == 2
+    finally:
+        for sock in builders:
+            sock.close()

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "store/zip_writer.hpp"
 
 namespace razorezi {
 namespace {
@@ -66,6 +69,17 @@ TEST(ArchiveBudget, RefusesForNowWhatDoesNotFitBesideTheArchivesInProgress) {
     EXPECT_FALSE(granted(budget, 100, 121));
     EXPECT_TRUE(granted(budget, 100, 120));
     EXPECT_EQ(budget.in_use(), 130u);
+}
+
+TEST(ArchiveBudget, TheProductionBudgetHoldsTwoArchivesOfTheLargestKind) {
+    ArchiveBudget budget;
+    const std::uint64_t largest = budget.limits().per_archive;
+    const std::uint64_t space = zip_size_bound(largest, 1, 255);
+    auto first = granted(budget, largest, space);
+    auto second = granted(budget, largest, space);
+    EXPECT_TRUE(first && second);
+    EXPECT_EQ(refused(budget, std::uint64_t{1} << 30, zip_size_bound(std::uint64_t{1} << 30, 1, 10)).status, 503u);
+    EXPECT_EQ(refused(budget, largest + 1, 1).status, 413u);
 }
 
 TEST(ArchiveBudget, AReservationShrinksToWhatWasTakenAndIsGivenBackOnce) {
