@@ -92,12 +92,12 @@ void RazoreziHandler::_serve_bulk_download() {
     bool reply_started = false;
     try {
         auto archive = build_archive(share_, members_for(share_, paths), archive_budget());
+        reply_started = true;
         if (!archive) {
             std::cout << "  \u274C ZIP error: " << archive.refusal().detail << std::endl;
             return send_refusal(ex_, archive.refusal());
         }
         const auto size = archive->size();
-        reply_started = true;
         ex_.write_head(200, {{"Content-Type", "application/zip"},
                              {"Content-Length", std::to_string(size)},
                              {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
