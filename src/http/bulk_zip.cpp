@@ -10,8 +10,8 @@
 #include "http/query.hpp"
 #include "http/razorezi_handler.hpp"
 #include "store/human_size.hpp"
-#include "store/temp_file.hpp"
-#include "store/zip_members.hpp"
+#include "store/bulk_archive.hpp"
+#include "store/zip_selection.hpp"
 
 namespace razorezi {
 
@@ -49,14 +49,24 @@ std::vector<std::string> paths_from_form_body(const std::string& body) {
 }
 
 std::vector<ZipMember> members_for(const Share& share, const std::vector<std::string>& paths) {
-    std::vector<ZipMember> members;
-    for (const auto& path : paths) {
-        const auto location = share.locate(path);
-        if (location && location->exists()) collect_zip_members(share, *location, members);
-    }
+    std::vector<ZipMember> members = collect_selection(share, paths);
     // Names on disk need not be UTF-8; the archive flags its names as UTF-8.
     for (auto& member : members) member.name = sanitize_utf8(member.name);
     return members;
+}
+
+// Until the server's owner hands the endpoint its budget, the one budget of
+// the process lives here. Never destroyed: requests may still be building
+// archives while the process ends.
+ArchiveBudget& archive_budget() {
+    static ArchiveBudget& budget = *new ArchiveBudget;
+    return budget;
+}
+
+Response refusal_reply(const ArchiveRefusal& refusal) {
+    Response response = RazoreziHandler::send_error_json(refusal.status, refusal.message);
+    if (refusal.retry_after > 0) response.headers.emplace_back("Retry-After", std::to_string(refusal.retry_after));
+    return response;
 }
 
 }  // namespace
@@ -78,15 +88,16 @@ Response RazoreziHandler::_serve_bulk_download() {
     if (paths.empty()) return send_error_json(400, "No paths provided");
 
     std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
-    // Removed when the reply has gone out, or the client has gone.
-    auto archive = std::make_shared<const TempFile>(".zip");
     try {
-        write_zip(archive->fd(), share_, members_for(share_, paths));
-        struct stat info{};
-        if (::fstat(archive->fd(), &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-        const auto size = static_cast<std::uint64_t>(info.st_size);
-        auto fd = std::make_shared<const UniqueFd>(::fcntl(archive->fd(), F_DUPFD_CLOEXEC, 0));
-        if (!*fd) throw std::system_error(errno, std::generic_category(), "dup");
+        auto built = build_archive(share_, members_for(share_, paths), archive_budget());
+        if (!built) {
+            std::cout << "  \u274C ZIP error: " << built.refusal().detail << std::endl;
+            return refusal_reply(built.refusal());
+        }
+        // Removed, with its share of the budget, when the reply has gone out or the client has gone.
+        auto archive = std::make_shared<BuiltArchive>(std::move(*built));
+        const auto size = archive->size();
+        std::shared_ptr<const UniqueFd> fd(archive, &archive->handle());
         Response response;
         response.on_finish = [size](const std::exception* failure) {
             if (failure) std::cout << "  \u274C ZIP error: " << failure->what() << std::endl;
@@ -97,6 +108,8 @@ Response RazoreziHandler::_serve_bulk_download() {
                             {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}};
         response.body = FileRange{std::move(fd), 0, size, archive};
         return response;
+    } catch (const TempFileError&) {
+        throw;  // the request ends without a reply
     } catch (const std::exception& error) {
         std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
         return send_error_json(500, "ZIP creation failed");

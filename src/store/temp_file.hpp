@@ -2,25 +2,37 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "store/unique_fd.hpp"
 
 namespace razorezi {
 
+// The temporary file could not be created.
+struct TempFileError : std::system_error {
+    using std::system_error::system_error;
+};
+
 // A uniquely named 0600 file in the temporary folder ($TMPDIR, else /tmp),
 // closed and then removed when the owner goes, whatever way it goes.
+// Move-only: the file goes with the last owner.
 class TempFile {
 public:
-    // Throws std::system_error when the file cannot be created.
+    // Throws TempFileError when the file cannot be created.
     explicit TempFile(std::string_view suffix);
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
 
     int fd() const { return fd_.get(); }
+    const UniqueFd& handle() const { return fd_; }
     const std::string& path() const { return path_; }
 
 private:
+    void remove();
+
     std::string path_;
     UniqueFd fd_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,9 @@
 namespace razorezi {
 
 struct ZipMember {
-    std::string source;  // share-relative path, opened through the share when packed
-    std::string name;    // components joined with "/"
+    std::string source;      // share-relative path, opened through the share when packed
+    std::string name;        // components joined with "/"
+    std::uint64_t size = 0;  // as judged when listed; never more is packed
 };
 
 // Appends the members for one selected location inside the share:
@@ -26,9 +28,10 @@ void collect_zip_members(const Share& share, const Location& selected, std::vect
 // Writes the members, in order, as a complete ZIP archive into `fd` (an
 // empty file), each opened through the share as it is packed. A member whose
 // path has nothing left at it (deleted since it was listed) is skipped; one
-// that cannot be read fails the archive. A member that outgrows the 32-bit
-// fields while it is packed makes the archive start over with that member in
-// ZIP64 form. Throws on any failure.
+// that cannot be read fails the archive. A file that has grown since it was
+// listed is packed up to the size it had then (what it held when the
+// archive's size was judged), so the archive never outgrows that judgement;
+// a file that shrank is packed as it is read. Throws on any failure.
 void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members);
 
 }  // namespace razorezi

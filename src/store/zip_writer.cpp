@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,20 +68,40 @@ int level_for(const char* data, std::size_t size) {
     return packed * 10 > probe * 9 ? STORED_BLOCKS_LEVEL : FAST_LEVEL;
 }
 
+// A file's bytes up to a limit, however much more it holds by now.
 class FdSource final : public MemberSource {
 public:
-    explicit FdSource(int fd) : fd_(fd) {}
+    FdSource(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
     std::size_t read(char* dest, std::size_t size) override {
+        if (left_ < size) size = static_cast<std::size_t>(left_);
+        if (size == 0) return 0;
         for (;;) {
             const ssize_t got = ::read(fd_, dest, size);
-            if (got >= 0) return static_cast<std::size_t>(got);
+            if (got >= 0) {
+                left_ -= static_cast<std::uint64_t>(got);
+                return static_cast<std::size_t>(got);
+            }
             if (errno != EINTR) fail_errno("read");
         }
     }
 
 private:
     int fd_;
+    std::uint64_t left_;
 };
+
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+std::uint64_t saturating_sum(std::initializer_list<std::uint64_t> terms) {
+    std::uint64_t sum = 0;
+    for (const std::uint64_t term : terms) {
+        if (__builtin_add_overflow(sum, term, &sum)) return UINT64_MAX;
+    }
+    return sum;
+}
 
 void put_le(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
@@ -150,6 +171,19 @@ std::uint32_t dos_date_time(std::time_t mtime) {
            (static_cast<std::uint32_t>(local.tm_min) << 5) | static_cast<std::uint32_t>(std::min(local.tm_sec, 59) / 2);
 }
 
+std::uint64_t zip_size_bound(std::uint64_t content, std::uint64_t members, std::uint64_t name_bytes) {
+    // Deflate's framing: 5 bytes per stored block of up to 64 KiB, or about
+    // 1/4096 at the fast level (zlib's deflateBound); 1/256 leaves room.
+    const std::uint64_t framing = content / 256;
+    // Local header 30 + ZIP64 extra 20, data descriptor 24, directory entry
+    // 46 + ZIP64 extra 28, a deflate stream's end 13: 161, rounded up.
+    constexpr std::uint64_t PER_MEMBER = 256;
+    // End record 22, ZIP64 end record 56 and its locator 20.
+    constexpr std::uint64_t ARCHIVE_END = 256;
+    return saturating_sum({content, framing, saturating_product(members, PER_MEMBER), saturating_product(name_bytes, 2),
+                           ARCHIVE_END});
+}
+
 struct ZipWriter::Impl {
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
@@ -215,7 +249,7 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
 
 void ZipWriter::add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FdSource source(fd);
+    FdSource source(fd, size);
     add(name, MemberInfo{mtime, size, force_zip64}, source);
 }
 

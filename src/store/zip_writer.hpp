@@ -35,6 +35,13 @@ struct MemberInfo {
 // format can hold: 1980-01-01 00:00:00 to 2107-12-31 23:59:58.
 std::uint32_t dos_date_time(std::time_t mtime);
 
+// The most an archive written by ZipWriter can take on disk when its
+// `members` hold `content` bytes in all and their names `name_bytes`,
+// whatever the content: deflate adds little more than its block framing to
+// data that does not compress, and each member adds its headers, with their
+// ZIP64 fields, to the file and to the central directory.
+std::uint64_t zip_size_bound(std::uint64_t content, std::uint64_t members, std::uint64_t name_bytes);
+
 // Writes a ZIP archive into an open file with minizip. Every member uses the
 // deflate method; content that does not compress takes level 0 (stored
 // deflate blocks, close to disk speed), the rest level 1. Non-ASCII names
@@ -50,7 +57,8 @@ public:
     // Adds one member; throws Zip64Needed when it grows past the limit
     // without force_zip64, std::runtime_error on other failures.
     void add(const std::string& name, const MemberInfo& info, MemberSource& source);
-    // Adds the open regular file `fd` (read from where it stands) under `name`.
+    // Adds at most `size` bytes of the open regular file `fd` (read from
+    // where it stands) under `name`: fewer when it ends sooner.
     void add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64 = false);
     // Writes the central directory and flushes; the writer is done afterwards.
     void finish();

@@ -95,9 +95,10 @@ def test_every_path_source_gives_the_same_archive(zserver, tree, tmp_path):
 
 
 def test_members_are_named_by_file_or_folder_name_and_duplicates_are_kept(zserver, tree, share):
+    # Two files of the same name are both kept; a file inside a selected
+    # folder is packed once, under that folder.
     zf = archive(zserver.get(query("x/dup.txt", "y/dup.txt", "photos/raw", "photos/raw/b.nef")))
-    assert contents(zf) == [("dup.txt", b"from x"), ("dup.txt", b"from y"), ("raw/b.nef", b"raw"),
-                            ("b.nef", b"raw")]
+    assert contents(zf) == [("dup.txt", b"from x"), ("dup.txt", b"from y"), ("raw/b.nef", b"raw")]
     # The share folder itself packs everything under its own name.
     for selector in ("", "."):
         body = urllib.parse.urlencode({"paths": json.dumps([selector])}).encode()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -97,6 +99,92 @@ TEST(ZipWriter, MoreThan65535MembersGetTheZip64EndRecords) {
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// Hands out given bytes.
+class BytesSource final : public MemberSource {
+public:
+    explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(char* dest, std::size_t size) override {
+        const std::size_t step = std::min(size, bytes_.size() - at_);
+        std::memcpy(dest, bytes_.data() + at_, step);
+        at_ += step;
+        return step;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(generator());
+    return bytes;
+}
+
+struct Member {
+    std::string name;
+    std::string content;
+    bool force_zip64 = false;
+};
+
+TEST(ZipSizeBound, NoArchiveTakesMoreThanItsBound) {
+    std::vector<Member> tiny;
+    for (int i = 0; i < 3000; ++i) tiny.push_back({std::string(200, 'n') + std::to_string(i), "x"});
+    // The first block compresses, so the rest is deflated at the fast level too.
+    const std::string mixed = std::string(64 * 1024, '\0') + noise(2 << 20, 2);
+    const std::vector<std::vector<Member>> archives = {
+        {},
+        {{"noise.bin", noise(3 << 20, 1)}},
+        {{"mixed.bin", mixed}},
+        {{"z64.bin", noise(100'000, 3), true}, {"empty", ""}, {"caf\xC3\xA9.txt", "x"}},
+        tiny,
+    };
+    for (const auto& members : archives) {
+        TempFile file(".zip");
+        std::uint64_t content = 0;
+        std::uint64_t names = 0;
+        {
+            ZipWriter writer(file.fd());
+            for (const auto& member : members) {
+                BytesSource source(member.content);
+                writer.add(member.name, {0, member.content.size(), member.force_zip64}, source);
+                content += member.content.size();
+                names += member.name.size();
+            }
+            writer.finish();
+        }
+        struct stat status {};
+        ASSERT_EQ(::fstat(file.fd(), &status), 0);
+        EXPECT_LE(static_cast<std::uint64_t>(status.st_size), zip_size_bound(content, members.size(), names))
+            << members.size() << " members, " << content << " bytes";
+    }
+    EXPECT_EQ(zip_size_bound(UINT64_MAX - 10, 1, 1), UINT64_MAX);
+    EXPECT_EQ(zip_size_bound(1, UINT64_MAX / 2, 0), UINT64_MAX);
+}
+
+TEST(ZipWriter, AFileIsPackedUpToTheSizeItWasGiven) {
+    testing::TempShare tmp;
+    const auto path = tmp.file("f.txt", "0123456789");
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    TempFile file(".zip");
+    {
+        ZipWriter writer(file.fd());
+        writer.add_file(fd.get(), 0, 4, "f.txt");
+        writer.finish();
+    }
+    unzFile zip = unzOpen64(file.path().c_str());
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK);
+    ASSERT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+    char data[32] = {};
+    const int got = unzReadCurrentFile(zip, data, sizeof data);
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+    EXPECT_EQ(std::string(data, got > 0 ? static_cast<std::size_t>(got) : 0), "0123");
+}
+
 unsigned member_count(const std::string& path) {
     unzFile zip = unzOpen64(path.c_str());
     if (zip == nullptr) return 0;
@@ -112,9 +200,10 @@ TEST(WriteZip, AFileDeletedSinceTheListingIsSkippedButADanglingLinkFails) {
     tmp.link("share/dangling", "gone");
     const Share share = tmp.open();
     TempFile archive(".zip");
-    write_zip(archive.fd(), share, {{"gone.txt", "gone.txt"}, {"kept.txt", "kept.txt"}, {"gone", "gone-again.txt"}});
+    write_zip(archive.fd(), share, {{"gone.txt", "gone.txt", 4}, {"kept.txt", "kept.txt", 4}, {"gone", "gone-again.txt", 4}});
     EXPECT_EQ(member_count(archive.path()), 1u);
-    EXPECT_THROW(write_zip(archive.fd(), share, {{"dangling", "dangling"}}), std::system_error);
+    TempFile second(".zip");
+    EXPECT_THROW(write_zip(second.fd(), share, {{"dangling", "dangling", 0}}), std::system_error);
 }
 
 TEST(WriteZip, MembersAreOpenedThroughTheShare) {
