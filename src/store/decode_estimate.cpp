@@ -35,7 +35,7 @@ std::uint64_t decode_memory(const ImageFacts& facts, int shrink) {
     const auto row_bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(facts.bytes_per_pixel);
     const std::int64_t rows =
         facts.whole_image ? height : std::min(height, std::max(STREAM_ROWS, 2 * facts.band_rows));
-    return row_bytes * static_cast<std::uint64_t>(rows) + facts.fixed_bytes;
+    return row_bytes * static_cast<std::uint64_t>(rows) + facts.fixed_bytes + PIPELINE_BYTES;
 }
 
 DecodePlan plan_decode(const ImageFacts& facts, int box, std::uint64_t budget) {

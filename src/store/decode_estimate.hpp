@@ -26,10 +26,14 @@ struct DecodePlan {
 };
 
 // Rows a streaming decode keeps in flight: the decoder's strip plus what the
-// pipeline behind it caches (measured below 400 rows for 8000-pixel-wide PNGs).
-constexpr std::int64_t STREAM_ROWS = 512;
+// pipeline behind it caches (about 1,000 rows measured for 8000-pixel-wide PNGs).
+constexpr std::int64_t STREAM_ROWS = 1024;
+// The resize, crop and encode pipeline and the decoder's own tables, whatever
+// the image (measured: up to 30 MiB above the decoded pixels).
+constexpr std::uint64_t PIPELINE_BYTES = std::uint64_t{32} << 20;
 
-// Estimated peak memory of decoding `facts` with a shrink-on-load factor.
+// Estimated peak memory of decoding `facts` with a shrink-on-load factor and
+// making the thumbnail.
 std::uint64_t decode_memory(const ImageFacts& facts, int shrink);
 
 // How to decode an image for a thumbnail that fits in box x box. Throws

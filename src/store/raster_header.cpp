@@ -11,8 +11,9 @@ namespace razorezi {
 namespace {
 
 // The decoders' own working memory per output pixel, measured on 8000 x 8000
-// images: a GIF decodes into an RGBA canvas; WebP into RGBA plus its YUV planes.
-constexpr int GIF_CANVAS_BYTES = 4;
+// images: a GIF decodes into an RGBA canvas (4.3 bytes a pixel in all); WebP
+// into RGBA plus its YUV planes.
+constexpr int GIF_CANVAS_BYTES = 5;
 constexpr int WEBP_DECODE_BYTES = 8;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }

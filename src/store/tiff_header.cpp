@@ -16,6 +16,7 @@ enum Tag : std::uint32_t {
     IMAGE_WIDTH = 256,
     IMAGE_LENGTH = 257,
     BITS_PER_SAMPLE = 258,
+    COMPRESSION = 259,
     SAMPLES_PER_PIXEL = 277,
     ROWS_PER_STRIP = 278,
     TILE_WIDTH = 322,
@@ -87,7 +88,9 @@ ImageFacts read_tiff_facts(const ByteSource& source) {
     // Palette and YCbCr images come out as RGB: at least three bands.
     facts.bytes_per_pixel = static_cast<int>(std::max<std::uint64_t>(samples, 3) * ((bits + 7) / 8));
     const auto tile_rows = directory.value(TILE_LENGTH, 0);
-    const auto strip_rows = directory.value(ROWS_PER_STRIP, static_cast<std::uint64_t>(facts.height));
+    // Uncompressed strips are read a row at a time, however long they are.
+    const bool compressed = directory.value(COMPRESSION, 1) != 1;
+    const auto strip_rows = compressed ? directory.value(ROWS_PER_STRIP, static_cast<std::uint64_t>(facts.height)) : 1;
     const auto band = tile_rows != 0 && directory.value(TILE_WIDTH, 0) != 0 ? tile_rows : strip_rows;
     facts.band_rows = static_cast<std::int64_t>(std::min<std::uint64_t>(band, static_cast<std::uint64_t>(facts.height)));
     return facts;

@@ -197,7 +197,7 @@ def peak_memory(pid):
 
 
 BOMBS = {
-    "progressive-bomb.jpg": "image too large to decode (needs about 1549 MiB, limit 256 MiB)",
+    "progressive-bomb.jpg": "image too large to decode (needs about 1581 MiB, limit 256 MiB)",
     "padded-bomb.bmp": "BMP file larger than its header implies",
 }
 

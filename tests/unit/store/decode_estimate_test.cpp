@@ -67,12 +67,15 @@ TEST(DecodeBudget, HeadersAreJudgedBeforeDecoding) {
         {"WebP 16383 x 16383", RasterFormat::webp, webp_lossy(16383, 16383), true},
         {"WebP canvas 16384 x 16384", RasterFormat::webp, webp_extended(16384, 16384), true},
         // TIFF decodes a strip or a row of tiles at a time.
-        {"TIFF in small strips", RasterFormat::tiff, tiff({{256, 16384}, {257, 16384}, {277, 3}, {278, 16}}), true},
+        {"TIFF in small strips", RasterFormat::tiff,
+         tiff({{256, 16384}, {257, 16384}, {259, 8}, {277, 3}, {278, 16}}), true},
         {"TIFF in 512-pixel tiles", RasterFormat::tiff,
-         tiff({{256, 16384}, {257, 16384}, {277, 3}, {322, 512}, {323, 512}}), true},
-        {"TIFF in one strip", RasterFormat::tiff, tiff({{256, 16384}, {257, 16384}, {277, 3}}), false},
+         tiff({{256, 16384}, {257, 16384}, {259, 8}, {277, 3}, {322, 512}, {323, 512}}), true},
+        {"deflated TIFF in one strip", RasterFormat::tiff,
+         tiff({{256, 16384}, {257, 16384}, {259, 8}, {277, 3}}), false},
+        {"uncompressed TIFF in one strip", RasterFormat::tiff, tiff({{256, 16384}, {257, 16384}, {277, 3}}), true},
         {"16-bit TIFF in one strip of 3000 rows", RasterFormat::tiff,
-         tiff({{256, 4000}, {257, 3000}, {277, 3}, {278, 3000}}, 16), true},
+         tiff({{256, 4000}, {257, 3000}, {259, 5}, {277, 3}, {278, 3000}}, 16), true},
         // BMP goes whole through ImageMagick, 8 bytes a pixel, beside the file's bytes.
         {"BMP 4000 x 3000", RasterFormat::bmp, bmp_header(camera_bmp), true,
          bmp_header(camera_bmp).size() + bmp_rows_bytes(camera_bmp)},
@@ -88,12 +91,12 @@ TEST(DecodeBudget, ProgressiveJpegCountsItsCoefficientsAtFullSizeWhateverTheShri
     const ImageFacts facts = read_image_facts(RasterFormat::jpeg, MemoryByteSource(header));
     EXPECT_EQ(facts.fixed_bytes, 3ull * 2048 * 2048 * 128 + 14);  // 1.5 GiB of coefficients, the APP0 segment
     // Shrunk by 8 the output is 2048 x 2048 x 3; the coefficients stay.
-    EXPECT_EQ(decode_memory(facts, 8), 2048ull * 2048 * 3 + facts.fixed_bytes);
+    EXPECT_EQ(decode_memory(facts, 8), 2048ull * 2048 * 3 + facts.fixed_bytes + PIPELINE_BYTES);
     try {
         plan_decode(facts, 200, BUDGET);
         ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "image too large to decode (needs about 1549 MiB, limit 256 MiB)");
+        EXPECT_EQ(std::string(error.what()), "image too large to decode (needs about 1581 MiB, limit 256 MiB)");
     }
 }
 
@@ -103,7 +106,7 @@ TEST(DecodeBudget, BaselineJpegShrinksOnLoadAndCountsTheShrunkImage) {
     EXPECT_EQ(plan.shrink, 8);
     EXPECT_EQ(plan.fitted.width, 200);
     EXPECT_EQ(plan.fitted.height, 150);
-    EXPECT_EQ(plan.memory, 500ull * 375 * 3 + 14);
+    EXPECT_EQ(plan.memory, 500ull * 375 * 3 + 14 + PIPELINE_BYTES);
 }
 
 TEST(DecodeBudget, ADecoderReportingALargerCanvasIsJudgedAgain) {

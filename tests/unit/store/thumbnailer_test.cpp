@@ -59,17 +59,18 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
 
 TEST(Thumbnailer, RefusesAnImageWhoseDecodeWouldPassTheBudget) {
     const testing::TempShare temp;
-    // Interlaced: the decoder keeps all 1000 x 1000 x 3 bytes at once.
-    const auto path = temp.file("wide.png", png_bytes(1000, 1000, true));
-    Thumbnailer small({.decode_budget = 1 << 20});
+    // Interlaced, the decoder keeps all 2000 x 2000 x 3 bytes at once; row by
+    // row, a thousand rows at most.
+    const auto interlaced = temp.file("interlaced.png", png_bytes(2000, 2000, true));
+    const auto rows = temp.file("rows.png", png_bytes(2000, 2000, false));
+    Thumbnailer thumbnailer({.decode_budget = std::uint64_t{40} << 20});
     try {
-        small.make(open_file(path).get(), 200);
+        thumbnailer.make(open_file(interlaced).get(), 200);
         ADD_FAILURE() << "decoded past its budget";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "image too large to decode (needs about 3 MiB, limit 1 MiB)");
+        EXPECT_EQ(std::string(error.what()), "image too large to decode (needs about 44 MiB, limit 40 MiB)");
     }
-    Thumbnailer usual;
-    EXPECT_EQ(VImage::new_from_buffer(usual.make(open_file(path).get(), 200), "").width(), 200);
+    EXPECT_EQ(VImage::new_from_buffer(thumbnailer.make(open_file(rows).get(), 200), "").width(), 200);
 }
 
 }  // namespace
