@@ -3,11 +3,14 @@ import io
 import struct
 import urllib.parse
 import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from PIL import Image
 
 THUMB_ERROR = "  [Razorezi] Thumbnail error ("
+MiB = 1 << 20
+DECODE_BUDGET = 256 * MiB
 
 
 def thumb(server, rel_path):
@@ -163,3 +166,66 @@ def test_the_svg_and_pdf_decoders_never_run_even_with_an_image_name(server, shar
     for name in ("fake.jpg", "fake.png"):
         assert thumb(server, name).status == 415
     assert server.wait_for_line(f"{THUMB_ERROR}fake.png): not a supported image format")
+
+
+def progressive_bomb():
+    """A progressive JPEG of a few hundred bytes declaring 16384 x 16384 pixels at 4:4:4:
+    its decoder would keep 1.5 GiB of coefficients, even when shrinking on load."""
+    buffer = io.BytesIO()
+    Image.new("RGB", (64, 64), (120, 130, 140)).save(buffer, "JPEG", progressive=True, quality=5, subsampling=0)
+    data = bytearray(buffer.getvalue())
+    sof = data.index(b"\xff\xc2")
+    data[sof + 5:sof + 9] = struct.pack(">HH", 16384, 16384)
+    return bytes(data)
+
+
+def write_padded_bmp(path, size):
+    """A BMP declaring one pixel, padded to `size` bytes (sparse: nothing is written but the head)."""
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 58, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, 4, 0, 0, 0, 0)
+                  + b"\0\0\xff\0")
+        out.truncate(size)
+
+
+def peak_memory(pid):
+    """The process's resident-memory high-water mark (VmHWM), in bytes."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
+
+
+BOMBS = {
+    "progressive-bomb.jpg": "image too large to decode (needs about 1581 MiB, limit 256 MiB)",
+    "padded-bomb.bmp": "BMP file larger than its header implies",
+}
+
+
+def test_decoding_bombs_are_refused_before_they_cost_memory_also_four_at_once(server, share):
+    (share / "progressive-bomb.jpg").write_bytes(progressive_bomb())
+    write_padded_bmp(share / "padded-bomb.bmp", 1 << 30)
+    before = peak_memory(server.pid)
+
+    for name, reason in BOMBS.items():
+        reply = thumb(server, name)
+        assert reply.status == 415 and reply.body == b'{"error": "Thumbnail failed"}', name
+        assert server.wait_for_line(f"{THUMB_ERROR}{name}): {reason}"), name
+    with ThreadPoolExecutor(8) as pool:
+        replies = list(pool.map(lambda name: thumb(server, name), [*BOMBS] * 4))
+    assert [reply.status for reply in replies] == [415] * 8
+
+    # Before, each progressive bomb took 1.5 GiB and each padded BMP 2.3 GiB.
+    peak = peak_memory(server.pid)
+    assert peak - before < DECODE_BUDGET, (before, peak)
+    assert peak < 600 * MiB, peak  # with the sanitizers' own overhead
+
+
+def test_a_progressive_camera_photo_still_gets_its_thumbnail(server, share):
+    photo = Image.new("RGB", (4000, 3000), (0, 200, 0))
+    photo.paste((220, 0, 0), (0, 0, 400, 3000))  # left edge, cut away
+    photo.save(share / "progressive.jpg", quality=85, progressive=True)
+    photo.save(share / "progressive-444.jpg", quality=85, progressive=True, subsampling=0)
+    for name in ("progressive.jpg", "progressive-444.jpg"):
+        image = decoded(thumb(server, name))
+        assert close_to(image.getpixel((5, 100)), (0, 200, 0)), name

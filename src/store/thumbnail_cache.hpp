@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+struct stat;
+
+namespace razorezi {
+
+// Names one version of one file's thumbnail: the file by device and inode
+// (the same file under any path), its size and modification time (a changed
+// file misses), and the thumbnail's side.
+struct ThumbnailKey {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtime_ns = 0;
+    int side = 0;
+
+    bool operator==(const ThumbnailKey&) const = default;
+};
+
+ThumbnailKey thumbnail_key(const struct stat& info, int side);
+
+// Recently made thumbnails, least recently used dropped first, bounded by
+// the bytes they hold. Safe to use from several threads.
+class ThumbnailCache {
+public:
+    // Counted per entry besides its JPEG bytes: key, list and map nodes.
+    static constexpr std::size_t ENTRY_OVERHEAD = 128;
+
+    explicit ThumbnailCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+
+    // The thumbnail stored under `key`, now the most recently used.
+    std::optional<std::string> find(const ThumbnailKey& key);
+    // Stores `jpeg`, dropping the least recently used entries beyond the bound;
+    // a thumbnail larger than the whole bound is not kept.
+    void store(const ThumbnailKey& key, std::string jpeg);
+
+    std::size_t bytes() const;
+    std::size_t entries() const;
+
+private:
+    struct Hash {
+        std::size_t operator()(const ThumbnailKey& key) const;
+    };
+    using Entry = std::pair<ThumbnailKey, std::string>;
+
+    static std::size_t cost(const std::string& jpeg) { return jpeg.size() + ENTRY_OVERHEAD; }
+    void drop_oldest_beyond(std::size_t bound);
+
+    const std::size_t max_bytes_;
+    mutable std::mutex mutex_;
+    std::list<Entry> order_;  // most recently used first
+    std::unordered_map<ThumbnailKey, std::list<Entry>::iterator, Hash> index_;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace razorezi
