@@ -100,8 +100,10 @@ def test_a_body_far_over_the_routes_limit_is_refused_while_it_arrives(share):
                 reply += part
         assert reply.startswith(b"HTTP/1.0 413 "), reply[:100]
         assert reply.endswith(b'{"error": "Request body too large"}')
-        # Flat: the body was never held, only the first 16 MiB at most.
-        assert resident_kib(server.pid) - base < 40 * 1024
+        # Flat: at most the first 16 MiB were held (with the sanitizer's
+        # quarantine of the buffers it grew through); holding the whole body
+        # and a copy of it, as before, took over 190 MiB here.
+        assert resident_kib(server.pid) - base < 100 * 1024
         assert server.post("/dl-bulk", body=b"x" * (17 * 1024 * 1024),
                            headers={"Content-Type": "application/json"}).status == 413
     finally:
