@@ -15,8 +15,8 @@ namespace {
 constexpr std::uint64_t FILE_HEADER = 14;
 constexpr std::uint64_t MAX_PALETTE = 1 << 16;
 // ImageMagick (Q16) keeps four 16-bit channels per pixel, and the image
-// library copies its up to four 8-bit bands out of them (measured: 874 MB for
-// an 8000 x 8000 BMP of 192 MB); the bytes of the file are held beside them.
+// library copies its up to four 8-bit bands out of them (measured: 851 MiB for
+// an 8000 x 8000 BMP of 183 MiB); the bytes of the file are held beside them.
 constexpr int MAGICK_PIXEL_BYTES = 8 + 4;
 
 enum Compression : std::uint32_t { RGB = 0, RLE8 = 1, RLE4 = 2, BITFIELDS = 3, ALPHA_BITFIELDS = 6 };

@@ -29,7 +29,7 @@ struct DecodePlan {
 // pipeline behind it caches (about 1,000 rows measured for 8000-pixel-wide PNGs).
 constexpr std::int64_t STREAM_ROWS = 1024;
 // The resize, crop and encode pipeline and the decoder's own tables, whatever
-// the image (measured: up to 30 MiB above the decoded pixels).
+// the image (measured: up to about 20 MiB above the decoded pixels).
 constexpr std::uint64_t PIPELINE_BYTES = std::uint64_t{32} << 20;
 
 // Estimated peak memory of decoding `facts` with a shrink-on-load factor and
