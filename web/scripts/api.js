@@ -33,7 +33,7 @@ function parseListing(bytes) { return JSON.parse(new TextDecoder().decode(bytes)
 // by a worker, which hands the entries back in slices: parsed here at once,
 // it would hold the page up for hundreds of milliseconds.
 const LISTING_WORKER_BYTES = 256 * 1024;
-const LISTING_SLICE = 4000;
+const LISTING_SLICE = 2500;
 let listingWorker = null;
 let listingJobs = 0;
 

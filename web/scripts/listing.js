@@ -4,7 +4,7 @@
 
 const rowWindow = new RowWindow($('file-list'));
 rowWindow.onLeave = dropThumbnails;
-rowWindow.onScrollDraw = startThumbnailsAtRest;
+rowWindow.onScroll = startThumbnailsAtRest;
 // Indexes into currentItems of the entries the list shows (all, or those the filter lets through).
 let shownItems = [];
 

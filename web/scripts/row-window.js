@@ -7,8 +7,9 @@
 //
 //   rowWindow.show(count, cellHtml, probeHtml)  draws a new set of cells
 //   rowWindow.cell(i)                           the element of cell i, if drawn
+//   rowWindow.inView()                          the cells in view: [first, end)
 //   rowWindow.onLeave = element => ...          told of each cell taken out
-//   rowWindow.onScrollDraw = () => ...          told after cells came in by scrolling
+//   rowWindow.onScroll = () => ...              told when the view moved (a scroll, a new width)
 
 const WINDOW_MARGIN_SCREENS = 1;
 
@@ -26,7 +27,7 @@ class RowWindow {
     this.frame = 0;
     this.width = 0;
     this.onLeave = () => {};
-    this.onScrollDraw = () => {};
+    this.onScroll = () => {};
     window.addEventListener('scroll', () => this.schedule(), { passive: true });
     window.addEventListener('resize', () => this.schedule(), { passive: true });
     new ResizeObserver(() => this.remeasureOnNewWidth()).observe(list);
@@ -56,7 +57,11 @@ class RowWindow {
 
   schedule() {
     if (this.frame || !this.count) return;
-    this.frame = requestAnimationFrame(() => { this.frame = 0; this.draw(true); });
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.draw(true);
+      this.onScroll();
+    });
   }
 
   // The probe is laid out beside the list, out of the flow and unseen, at
@@ -84,6 +89,7 @@ class RowWindow {
     if (!this.count || this.list.clientWidth === this.width) return;
     this.measure();
     this.redraw(true);
+    this.onScroll();
   }
 
   // Every cell drawn anew. The wanted cells are worked out while the old
@@ -100,10 +106,14 @@ class RowWindow {
     if (wanted[0] !== this.first || wanted[1] !== this.end) this.place(wanted, scrolled);
   }
 
-  wanted() {
+  wanted() { return this.range(window.innerHeight * WINDOW_MARGIN_SCREENS); }
+
+  // The cells in view, without the margin.
+  inView() { return this.count ? this.range(0) : [0, 0]; }
+
+  range(margin) {
     const top = this.list.getBoundingClientRect().top;
     const view = window.innerHeight;
-    const margin = view * WINDOW_MARGIN_SCREENS;
     const rows = Math.ceil(this.count / this.columns);
     const firstRow = Math.min(rows, Math.max(0, Math.floor((-top - margin) / this.pitch)));
     const endRow = Math.min(rows, Math.max(firstRow, Math.ceil((view - top + margin) / this.pitch)));
@@ -126,7 +136,6 @@ class RowWindow {
     this.first = first;
     this.end = end;
     this.pad();
-    if (scrolled) this.onScrollDraw();
   }
 
   // Cells [from, to) leave, from whichever end of the drawn run they are at.

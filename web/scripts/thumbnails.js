@@ -1,16 +1,18 @@
 'use strict';
-// Grid thumbnails. A tile's image is asked for once the tile is drawn and
-// the scrolling has rested for a moment, so a fast scroll through a big
-// folder asks for none of the tiles it passes; a tile that leaves the drawn
-// window takes its unfinished request with it. The image itself is loaded
-// lazily, as the browser brings it into view.
+// Grid thumbnails, asked for lazily: only for the tiles in view, and only
+// once the scrolling has rested for a moment, so a fast scroll through a big
+// folder asks for none of the tiles it passes. A tile that leaves the drawn
+// window takes its unfinished request with it.
 
 const THUMB_REST_MS = 150;
 let thumbTimer = 0;
 
 function startThumbnails() {
   clearTimeout(thumbTimer);
-  for (const img of $('file-list').querySelectorAll('.file-thumb img[data-src]')) {
+  const [first, end] = rowWindow.inView();
+  for (let i = first; i < end; i++) {
+    const img = rowWindow.cell(i)?.querySelector('.file-thumb img[data-src]');
+    if (!img) continue;
     img.src = img.dataset.src;
     img.removeAttribute('data-src');
   }
