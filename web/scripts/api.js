@@ -20,26 +20,23 @@ async function postJson(url, body) {
 // The entries of a folder's listing, whatever the reply's status: its
 // `files`, or none when the reply has no such list. Fails when the request
 // fails or the body is not JSON.
+//
+// A worker fetches and parses the listing and hands the entries back in
+// slices, each a short task here: a folder of 100,000 entries is some 20 MB
+// of JSON, and reading and parsing it on the page's own thread held the page
+// up for hundreds of milliseconds. Without workers the page does it itself.
 async function fetchListing(path) {
-  const res = await fetch(listingUrl(path));
-  const bytes = await res.arrayBuffer();
-  const data = bytes.byteLength < LISTING_WORKER_BYTES ? parseListing(bytes) : await parseListingAside(bytes);
+  const worker = startListingWorker();
+  const data = worker ? await listingFromWorker(worker, new URL(listingUrl(path), location.href).href)
+                      : await (await fetch(listingUrl(path))).json();
   return data && Array.isArray(data.files) ? data.files : [];
 }
 
-function parseListing(bytes) { return JSON.parse(new TextDecoder().decode(bytes)); }
-
-// A big listing (a folder of 100,000 entries is some 20 MB of JSON) is parsed
-// by a worker, which hands the entries back in slices: parsed here at once,
-// it would hold the page up for hundreds of milliseconds.
-const LISTING_WORKER_BYTES = 256 * 1024;
 const LISTING_SLICE = 2500;
 let listingWorker = null;
 let listingJobs = 0;
 
-function parseListingAside(bytes) {
-  const worker = startListingWorker();
-  if (!worker) return Promise.resolve(parseListing(bytes));
+function listingFromWorker(worker, url) {
   const job = ++listingJobs;
   const files = [];
   return new Promise((resolve, reject) => {
@@ -48,11 +45,11 @@ function parseListingAside(bytes) {
       if (reply.job !== job) return;
       if (reply.slice) { files.push(...reply.slice); return; }
       worker.removeEventListener('message', onMessage);
-      if (reply.failed) reject(new SyntaxError('listing is not JSON'));
+      if (reply.failed) reject(new Error('listing failed: ' + reply.failed));
       else resolve(reply.hasFiles ? { files } : {});
     };
     worker.addEventListener('message', onMessage);
-    worker.postMessage({ job, bytes, slice: LISTING_SLICE }, [bytes]);
+    worker.postMessage({ job, url, slice: LISTING_SLICE });
   });
 }
 
@@ -62,20 +59,20 @@ function startListingWorker() {
     const source = new Blob(['(' + listingWorkerMain + ')()'], { type: 'text/javascript' });
     listingWorker = new Worker(URL.createObjectURL(source));
   } catch (e) {
-    listingWorker = null;  // no worker here: the page parses listings itself
+    listingWorker = null;  // no worker here: the page fetches listings itself
   }
   return listingWorker;
 }
 
 // The worker's own code: it runs in a scope of its own and sees nothing else of this file.
 function listingWorkerMain() {
-  self.onmessage = e => {
-    const { job, bytes, slice } = e.data;
+  self.onmessage = async e => {
+    const { job, url, slice } = e.data;
     let data;
     try {
-      data = JSON.parse(new TextDecoder().decode(bytes));
+      data = await (await fetch(url)).json();
     } catch (err) {
-      self.postMessage({ job, failed: true });
+      self.postMessage({ job, failed: String(err) });
       return;
     }
     const files = data && Array.isArray(data.files) ? data.files : null;

@@ -47,7 +47,7 @@ function rowHtml(item, idx) {
 }
 
 function hasThumbnail(item) {
-  return item.isImage === true || String(item.mime ?? '').startsWith('video/');
+  return item.isImage === true || (typeof item.mime === 'string' && item.mime.startsWith('video/'));
 }
 
 // A stand-in for the tallest kind of row or tile among these items: a name

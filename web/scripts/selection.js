@@ -35,10 +35,15 @@ function toggleMaster(checked) {
 
 function updateMasterState() {
   const master = $('master-select');
-  let chosen = 0;
-  for (const idx of shownItems) if (selectedItems.has(currentItems[idx].path)) chosen++;
+  const chosen = selectedItems.size === 0 ? 0 : countSelected(shownItems);
   master.checked = shownItems.length > 0 && chosen === shownItems.length;
   master.indeterminate = chosen > 0 && chosen < shownItems.length;
+}
+
+function countSelected(indexes) {
+  let chosen = 0;
+  for (let i = 0; i < indexes.length; i++) if (selectedItems.has(currentItems[indexes[i]].path)) chosen++;
+  return chosen;
 }
 
 function clearSelection() {

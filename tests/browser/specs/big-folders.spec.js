@@ -114,10 +114,11 @@ onEachDevice(device => {
     // stands without the box, and looks as it looks without it.
     const placed = ['#master-select', '.section-header', '#view-list', '#view-grid', '#breadcrumbs', '#breadcrumbs .bc-item',
                     '#file-list', '#file-list > .file-item', '.main-grid', '.ws-status-bar', 'body > header', '.bottom-bar'];
+    // (Layout boxes, which the rows' entry animation does not move.)
     const layout = () => page.evaluate(selectors => selectors.map(selector => [...document.querySelectorAll(selector)].map(node => {
-      const box = node.getBoundingClientRect();
       const style = getComputedStyle(node);
-      return [selector, box.x, box.y, box.width, box.height, style.color, style.backgroundColor, style.fontSize, style.padding];
+      return [selector, node.offsetLeft, node.offsetTop, node.offsetWidth, node.offsetHeight,
+              style.color, style.backgroundColor, style.fontSize, style.padding];
     })), placed);
     const withBox = await layout();
     await filter.evaluate(box => { box.style.display = 'none'; });
