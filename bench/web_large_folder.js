@@ -134,18 +134,33 @@ async function heap(page) {
   return { heapMiB: usedSize / 1048576, nodes: metrics.find(metric => metric.name === 'Nodes').value };
 }
 
+// The listing's request, as the browser timed it (its worker asks for it):
+// start and end of the reply, in ms since the epoch.
+function watchListing(context) {
+  return new Promise(resolve => {
+    context.on('requestfinished', request => {
+      if (!request.url().includes('/api/files')) return;
+      const timing = request.timing();
+      resolve({ start: timing.startTime, end: timing.startTime + timing.responseEnd });
+    });
+  });
+}
+
 async function oneRound(browser, server, view) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const listing = watchListing(context);
   const page = await context.newPage();
   await page.addInitScript(view => { localStorage.setItem('razorezi-view', view); }, view);
   await page.addInitScript(pageProbe);
   await page.goto(server.url + '/');
   await page.waitForFunction(() => window.bench.firstRows !== null, null, { timeout: 300_000, polling: 50 });
-  const opening = await page.evaluate(() => {
-    const listing = performance.getEntriesByType('resource').find(entry => entry.name.includes('/api/files'));
-    return { firstRows: window.bench.firstRows - listing.startTime, reply: listing.responseEnd - listing.startTime,
-             longest: window.benchLongest(listing.responseEnd, window.bench.firstRows) };
-  });
+  const { start, end } = await listing;
+  const opening = await page.evaluate(({ start, end }) => {
+    const startAt = start - performance.timeOrigin;
+    const endAt = end - performance.timeOrigin;
+    return { firstRows: window.bench.firstRows - startAt, reply: endAt - startAt,
+             longest: window.benchLongest(endAt, window.bench.firstRows) };
+  }, { start, end });
   await page.waitForTimeout(300);
   const result = {
     ...opening,
