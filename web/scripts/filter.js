@@ -23,7 +23,7 @@ function onFilterInput() {
   const text = $('file-filter').value.trim().toLowerCase();
   if (text === filterText) return;
   filterText = text;
-  drawItems();
+  drawItems(true);
   updateMasterState();
 }
 

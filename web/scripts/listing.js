@@ -43,8 +43,9 @@ function showEmptyState() {
   $('filter-none').hidden = true;
 }
 
-// The Go Up row (in a subfolder) and the shown entries, as cells of the row window.
-function drawItems() {
+// The Go Up row (in a subfolder) and the shown entries, as cells of the row
+// window; `still` draws them without the entry animation.
+function drawItems(still = false) {
   const up = currentPath === '' ? 0 : 1;
   shownItems = shownIndexes();
   const cellHtml = i => {
@@ -52,7 +53,7 @@ function drawItems() {
     const idx = shownItems[i - up];
     return rowHtml(currentItems[idx], idx);
   };
-  rowWindow.show(up + shownItems.length, cellHtml, tallestRowHtml(currentItems));
+  rowWindow.show(up + shownItems.length, cellHtml, tallestRowHtml(currentItems), still);
   $('filter-none').hidden = filterText === '' || shownItems.length > 0;
   startThumbnails();
 }

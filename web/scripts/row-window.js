@@ -5,7 +5,7 @@
 // cell gets the height of the tallest kind among them, measured once per
 // draw, which puts cell i at row floor(i / columns) without drawing the rest.
 //
-//   rowWindow.show(count, cellHtml, probeHtml)  draws a new set of cells
+//   rowWindow.show(count, cellHtml, probeHtml, still)  draws a new set of cells (still: without the entry animation)
 //   rowWindow.cell(i)                           the element of cell i, if drawn
 //   rowWindow.inView()                          the cells in view: [first, end)
 //   rowWindow.onLeave = element => ...          told of each cell taken out
@@ -33,12 +33,12 @@ class RowWindow {
     new ResizeObserver(() => this.remeasureOnNewWidth()).observe(list);
   }
 
-  show(count, cellHtml, probeHtml) {
+  show(count, cellHtml, probeHtml, still = false) {
     this.count = count;
     this.cellHtml = cellHtml;
     this.probeHtml = probeHtml;
     this.measure();
-    this.redraw(false);
+    this.redraw(still);
   }
 
   // Leaves the list to other content (the empty state): nothing is drawn by the window.
@@ -94,16 +94,16 @@ class RowWindow {
 
   // Every cell drawn anew. The wanted cells are worked out while the old
   // ones still hold the page's height, so the scroll position never shrinks.
-  redraw(scrolled) {
+  redraw(still) {
     const wanted = this.wanted();
     this.takeOut(this.first, this.end);
     this.first = this.end = 0;
-    this.place(wanted, scrolled);
+    this.place(wanted, still);
   }
 
-  draw(scrolled) {
+  draw(still) {
     const wanted = this.wanted();
-    if (wanted[0] !== this.first || wanted[1] !== this.end) this.place(wanted, scrolled);
+    if (wanted[0] !== this.first || wanted[1] !== this.end) this.place(wanted, still);
   }
 
   wanted() { return this.range(window.innerHeight * WINDOW_MARGIN_SCREENS); }
@@ -122,16 +122,16 @@ class RowWindow {
 
   // Brings the drawn cells to the wanted ones: those that stay are kept as
   // they are (a thumbnail keeps loading), the others go or come.
-  place([first, end], scrolled) {
+  place([first, end], still) {
     if (first >= this.end || end <= this.first) {
       this.takeOut(this.first, this.end);
       this.list.innerHTML = this.markup(first, end);
-      if (scrolled) this.keepStill(this.list.children);
+      if (still) this.keepStill(this.list.children);
     } else {
       this.takeOut(this.first, first);
       this.takeOut(end, this.end);
-      this.bringIn(first, this.first, 'afterbegin', scrolled);
-      this.bringIn(this.end, end, 'beforeend', scrolled);
+      this.bringIn(first, this.first, 'afterbegin', still);
+      this.bringIn(this.end, end, 'beforeend', still);
     }
     this.first = first;
     this.end = end;
@@ -148,16 +148,16 @@ class RowWindow {
     }
   }
 
-  bringIn(from, to, where, scrolled) {
+  bringIn(from, to, where, still) {
     if (from >= to) return;
     const before = this.list.children.length;
     this.list.insertAdjacentHTML(where, this.markup(from, to));
-    if (!scrolled) return;
+    if (!still) return;
     const added = [...this.list.children].slice(where === 'afterbegin' ? 0 : before, where === 'afterbegin' ? to - from : undefined);
     this.keepStill(added);
   }
 
-  // Cells that come in by scrolling do not play the entry animation of a draw.
+  // Cells that come in by scrolling (or a new filter) do not play the entry animation of a draw.
   keepStill(elements) {
     for (const element of elements) element.setAttribute('data-still', '');
   }
