@@ -1,12 +1,20 @@
 # embed_files(<target> <file>...) turns each file into a C++ byte array at build time.
-# For web/index.html the generated symbol is razorezi::embedded::web_index_html,
-# declared in the generated header "embedded/web_index_html.hpp".
+# A file is named relative to the source tree, or absolutely inside the build
+# tree when the build makes it. For web/index.html (either way) the generated
+# symbol is razorezi::embedded::web_index_html, declared in the generated
+# header "embedded/web_index_html.hpp".
 function(embed_files target)
   set(out_dir ${CMAKE_BINARY_DIR}/embedded)
   set(sources)
-  foreach(rel IN LISTS ARGN)
+  foreach(file IN LISTS ARGN)
+    if(IS_ABSOLUTE ${file})
+      set(src ${file})
+      file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${file})
+    else()
+      set(src ${CMAKE_SOURCE_DIR}/${file})
+      set(rel ${file})
+    endif()
     string(MAKE_C_IDENTIFIER ${rel} symbol)
-    set(src ${CMAKE_SOURCE_DIR}/${rel})
     set(cpp ${out_dir}/${symbol}.cpp)
     add_custom_command(
       OUTPUT ${cpp} ${out_dir}/embedded/${symbol}.hpp

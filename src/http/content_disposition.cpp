@@ -45,10 +45,16 @@ std::string percent_encode(std::string_view utf8) {
     return out;
 }
 
+// The file's own name: what follows the path's last separator ("/" or a backslash).
+std::string_view last_component(std::string_view path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace
 
-std::string attachment_disposition(std::string_view name) {
-    auto chars = decode(name);
+std::string attachment_disposition(std::string_view path) {
+    auto chars = decode(last_component(path));
     std::replace_if(chars.begin(), chars.end(), breaks_header, U'_');
     const bool latin1 = std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c <= 0xFF; });
 

@@ -29,6 +29,8 @@ def dl(tmp_path_factory):
     share.mkdir()
     (share / "photos").mkdir()
     (share / "photos" / "a.jpg").write_bytes(b"\xff\xd8jpeg")
+    (share / "deep" / "er").mkdir(parents=True)
+    (share / "deep" / "er" / "data file.bin").write_bytes(b"deep")
     (share / "data.bin").write_bytes(THOUSAND)
     (share / "empty.txt").write_bytes(b"")
     (share / "README").write_bytes(b"read me")
@@ -83,16 +85,17 @@ def test_range_table_for_a_thousand_byte_file(dl, range_value, status, content_r
 
 
 @pytest.mark.parametrize("target, name, mime, body", [
-    ("/dl/photos%2Fa.jpg", "photos/a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
-    ("/dl/photos/a.jpg", "photos/a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
-    ("/dl/photos%5Ca.jpg", "photos_a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
-    ("/dl/photos/a.jpg/?x=1", "photos/a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
+    ("/dl/photos%2Fa.jpg", "a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
+    ("/dl/photos/a.jpg", "a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
+    ("/dl/photos%5Ca.jpg", "a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
+    ("/dl/photos/a.jpg/?x=1", "a.jpg", "image/jpeg", b"\xff\xd8jpeg"),
+    ("/dl/deep%2Fer%2Fdata%20file.bin", "data file.bin", "application/octet-stream", b"deep"),
     ("/dl/alias.jpg", "alias.jpg", "image/jpeg", b"\xff\xd8jpeg"),
     ("/dl/README", "README", "application/octet-stream", b"read me"),
     ("/dl/clip.MP4", "clip.MP4", "video/mp4", b"video"),
     ("/dl/empty.txt", "empty.txt", "text/plain", b""),
 ])
-def test_whole_file_is_named_as_requested(dl, target, name, mime, body):
+def test_whole_file_is_sent_under_its_own_name(dl, target, name, mime, body):
     reply = dl.get(target)
     assert reply.status_line == "HTTP/1.0 200 OK"
     assert reply.header("Content-Type") == mime

@@ -3,8 +3,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { expect } = require('@playwright/test');
 
-// Opens the share's page and waits for the first listing to be drawn.
-async function openShare(page, server, { storage } = {}) {
+// Opens the share's page and waits for the first listing to be drawn
+// (`timeout`: how long that may take, for a folder of 100,000 entries).
+async function openShare(page, server, { storage, timeout } = {}) {
   if (storage) {
     await page.addInitScript(values => {
       if (sessionStorage.getItem('razorezi-test-seeded')) return;
@@ -13,7 +14,7 @@ async function openShare(page, server, { storage } = {}) {
     }, storage);
   }
   await page.goto(server.url + '/');
-  await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible();
+  await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible({ timeout });
 }
 
 // Creates files (text or Buffer content) and folders (names ending in "/").
@@ -24,6 +25,11 @@ function writeTree(share, entries) {
     fs.mkdirSync(path.dirname(full), { recursive: true });
     fs.writeFileSync(full, content);
   }
+}
+
+// Creates `count` empty files named by name(i), quickly enough for 100,000.
+function writeManyFiles(share, count, name) {
+  for (let i = 0; i < count; i++) fs.closeSync(fs.openSync(path.join(share, name(i)), 'w'));
 }
 
 function rows(page) { return page.locator('#file-list > .file-item'); }
@@ -54,6 +60,24 @@ async function expectNames(page, names) {
   await expect(page.locator('#file-list > .file-item .file-name')).toHaveText(names);
 }
 
+// Scrolls a list view so that its row number `index` (the Go Up row counts)
+// stands in the middle of the screen; the list then draws it (it draws only
+// the rows in view). Rows are all of one height.
+async function scrollListTo(page, index) {
+  await page.evaluate(index => {
+    const list = document.getElementById('file-list');
+    const row = list.querySelector('.file-item');
+    const pitch = row.getBoundingClientRect().height + parseFloat(getComputedStyle(row).marginBottom);
+    const top = list.getBoundingClientRect().top + scrollY + index * pitch;
+    window.scrollTo({ top: top - innerHeight / 2, behavior: 'instant' });
+  }, index);
+}
+
+// Waits until the page has drawn a frame after this moment.
+function nextFrame(page) {
+  return page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
 function toasts(page) { return page.locator('#toast-container .toast'); }
 
 // Waits until the latest toast the page raised reads exactly `text`.
@@ -61,4 +85,7 @@ async function expectToast(page, text) {
   await expect.poll(() => page.evaluate(() => window.toastLog.at(-1))).toBe(text);
 }
 
-module.exports = { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, toasts, expectToast };
+module.exports = {
+  openShare, writeTree, writeManyFiles, rows, rowNamed, rowNames, expectNames, selectRow, scrollListTo, nextFrame,
+  toasts, expectToast,
+};

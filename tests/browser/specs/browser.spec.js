@@ -2,7 +2,7 @@
 // previews, and names that would break a page built from script text.
 const fs = require('node:fs');
 const { test, expect } = require('../lib/fixtures');
-const { openShare, writeTree, rows, rowNamed, expectNames, expectToast } = require('../lib/page');
+const { openShare, writeTree, rows, rowNamed, expectNames, expectToast, scrollListTo } = require('../lib/page');
 const { makePng } = require('../lib/png');
 
 const trail = page => page.locator('#breadcrumbs .bc-item');
@@ -358,32 +358,103 @@ test('a hostile name shows literally everywhere and every control of its row wor
   await expectNames(page, ['.. (Go Up)', 'inside.txt']);
 });
 
-test('a folder of 2,500 entries draws every row once and in order, and a newer draw is never mixed with it', async ({ page, server, share }) => {
+// Walks the list from top to bottom. At each stop the drawn rows must be a
+// run of consecutive entries that covers the screen; the list draws a
+// screen beyond the screen both ways, so steps of two and a half screens
+// see every row. Gives every entry seen, by index, and the most rows drawn.
+// The page's own scroll handler draws at the next frame; here the walk asks
+// for that drawing at once, as frames come slowly without a GPU.
+function walkTheList(page) {
+  return page.evaluate(() => {
+    const seen = [];
+    let mostDrawn = 0;
+    window.scrollTo({ top: 0, behavior: 'instant' });
+    for (;;) {
+      rowWindow.draw(true);
+      const drawn = [...document.querySelectorAll('#file-list > .file-item[data-idx]')];
+      mostDrawn = Math.max(mostDrawn, drawn.length);
+      const first = Number(drawn[0].dataset.idx);
+      drawn.forEach((row, i) => {
+        if (Number(row.dataset.idx) !== first + i) throw new Error(`rows out of order at ${first + i}`);
+        seen[first + i] = row.querySelector('.file-name').textContent;
+      });
+      const list = document.getElementById('file-list').getBoundingClientRect();
+      const top = Math.max(0, list.top);
+      const bottom = Math.min(innerHeight, list.bottom);
+      if (drawn[0].getBoundingClientRect().top > top + 1 && first > 0) throw new Error(`a gap above row ${first}`);
+      if (drawn.at(-1).getBoundingClientRect().bottom < bottom - 9 && first + drawn.length < currentItems.length) {
+        throw new Error(`a gap below row ${first + drawn.length - 1}`);
+      }
+      if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) break;
+      window.scrollBy({ top: innerHeight * 2.5, behavior: 'instant' });
+    }
+    return { seen, mostDrawn };
+  });
+}
+
+test('a folder of 2,500 entries draws only the rows in view, shows every entry once and in order, and selects beyond the screen', async ({ page, server, share }) => {
   // Thousands of rows under a sanitized server on a busy machine: give it room.
   test.slow();
   const names = Array.from({ length: 2500 }, (_, i) => `f${String(i).padStart(4, '0')}.txt`);
   writeTree(share, Object.fromEntries(names.map(name => [name, ''])));
   await openShare(page, server);
-  await expect(rows(page)).toHaveCount(2500);
-  expect(await page.locator('#file-list > .file-item .file-name').allTextContents()).toEqual(names);
-  expect(await page.locator('#file-list > .file-item').evaluateAll(all => all.map(row => Number(row.dataset.idx))))
-    .toEqual(names.map((_, i) => i));
+  await expect(rows(page).first()).toBeVisible();
+  // The list is as tall as all its rows, though only a window of them is in the page.
+  const pitch = await rows(page).first().evaluate(row => row.getBoundingClientRect().height + parseFloat(getComputedStyle(row).marginBottom));
+  const listHeight = await page.locator('#file-list').evaluate(list => list.getBoundingClientRect().height);
+  expect(Math.abs(listHeight - 2500 * pitch)).toBeLessThan(pitch);
+  const { seen, mostDrawn } = await walkTheList(page);
+  expect(seen).toEqual(names);
+  expect(mostDrawn).toBeLessThan(100);
 
   await page.locator('#master-select').click();
   await expect(page.locator('#batch-count')).toHaveText('2500 items selected');
-  const row2400 = page.locator('#file-list > .file-item[data-idx="2400"]');
-  await expect(row2400.locator('.file-name')).toHaveText('f2400.txt');
+  await scrollListTo(page, 2400);
+  const row2400 = rowNamed(page, 'f2400.txt');
+  await expect(row2400).toHaveClass(/\bselected\b/);
   await row2400.locator('.selection-checkbox').click();
   await expect(page.locator('#batch-count')).toHaveText('2499 items selected');
   await expect(row2400).not.toHaveClass(/\bselected\b/);
   expect(await page.locator('#master-select').evaluate(box => box.indeterminate)).toBe(true);
 
-  // A draw started while another is still adding its rows replaces it whole.
+  // A new draw replaces the whole list, however close it comes after another.
   const left = await page.evaluate(async () => {
+    window.scrollTo({ top: 0, behavior: 'instant' });
     renderFiles(currentItems.slice());
     renderFiles(currentItems.slice(0, 3));
     await new Promise(resolve => setTimeout(resolve, 500));
     return [...document.querySelectorAll('#file-list > .file-item .file-name')].map(node => node.textContent);
   });
   expect(left).toEqual(names.slice(0, 3));
+});
+
+test.describe('grid thumbnails in a big folder', () => {
+  test.use({ viewport: { width: 1280, height: 800 } });
+  test('are asked for only for the tiles in view, and those scrolled away stop loading', async ({ page, server, share }) => {
+    const png = makePng(16, 16);
+    const names = Array.from({ length: 300 }, (_, i) => `p${String(i).padStart(3, '0')}.png`);
+    writeTree(share, Object.fromEntries(names.map(name => [name, png])));
+    const asked = [];
+    const stopped = [];
+    page.on('request', request => { if (request.url().includes('/thumb/')) asked.push(decodeURIComponent(request.url().split('/thumb/')[1])); });
+    page.on('requestfailed', request => { if (request.url().includes('/thumb/')) stopped.push(decodeURIComponent(request.url().split('/thumb/')[1])); });
+    // Thumbnails are held on their way, as a slow server would hold them.
+    await page.route('**/thumb/**', () => {});
+    await openShare(page, server, { storage: { 'razorezi-view': 'grid' } });
+
+    const inView = () => page.locator('#file-list > .file-item').evaluateAll(tiles => tiles.filter(tile => {
+      const box = tile.getBoundingClientRect();
+      return box.bottom > 0 && box.top < innerHeight;
+    }).map(tile => tile.querySelector('.file-name').textContent));
+    const firstScreen = await inView();
+    expect(firstScreen.length).toBeGreaterThan(0);
+    await expect.poll(() => asked.slice().sort()).toEqual(firstScreen.slice().sort());
+
+    await page.keyboard.press('End');
+    await expect(rowNamed(page, names.at(-1))).toHaveCount(1);
+    await expect.poll(() => stopped.slice().sort()).toEqual(firstScreen.slice().sort());
+    const lastScreen = await inView();
+    await expect.poll(() => asked.length).toBe(firstScreen.length + lastScreen.length);
+    expect(asked.slice(firstScreen.length).sort()).toEqual(lastScreen.slice().sort());
+  });
 });

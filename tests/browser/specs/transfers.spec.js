@@ -6,6 +6,7 @@ const net = require('node:net');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { test, expect } = require('../lib/fixtures');
+const { onEachDevice } = require('../lib/devices');
 const { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, expectToast } = require('../lib/page');
 
 const STAMPED = /^\d{8}_\d{6}_/;
@@ -172,6 +173,53 @@ test.describe('delete', () => {
     await expect(rows(page)).toHaveCount(1);
     await expectNames(page, ['keep.txt']);
     expect(listTree(share)).toEqual(['keep.txt']);
+  });
+});
+
+// The server throttles PIN guessing: an address that gave too many wrong
+// PINs is answered 429 with the wait in its error text.
+const THROTTLED = { status: 429, headers: { 'Retry-After': '37' }, contentType: 'application/json',
+                    body: '{"error": "Too many wrong PINs, try again in 37 s"}' };
+
+test.describe('delete while PIN guessing is throttled', () => {
+  for (const [what, route, open] of [
+    ['one item', '**/delete', page => rowNamed(page, 'victim.txt').locator('.file-btn.delete').click()],
+    ['the selection', '**/api/bulk-delete', async page => {
+      await selectRow(page, 'victim.txt');
+      await page.locator('#batch-bar .del').click();
+    }],
+  ]) {
+    test(`${what}: the PIN dialog shows the server's words as it shows a wrong PIN, and stays open`, async ({ page, server, share }) => {
+      writeTree(share, { 'victim.txt': 'v' });
+      await page.route(route, request => request.fulfill(THROTTLED));
+      await openShare(page, server);
+      await open(page);
+      await page.locator('#pin-input').fill(server.pin);
+      await page.click('#pin-confirm-btn');
+      await expectToast(page, '❌ ❌ Too many wrong PINs, try again in 37 s');
+      await expect(page.locator('#pin-modal')).toHaveClass(/\bopen\b/);
+      await expect(page.locator('#pin-input')).toHaveValue(server.pin);
+      expect(fs.existsSync(path.join(share, 'victim.txt'))).toBe(true);
+    });
+  }
+});
+
+onEachDevice(() => {
+  test('a file inside folders downloads under its own name, from its row and from its preview', async ({ page, server, share }) => {
+    writeTree(share, { 'deep/er/data file.bin': 'deep data' });
+    await openShare(page, server);
+    await rowNamed(page, 'deep').locator('.file-icon').click();
+    await rowNamed(page, 'er').locator('.file-icon').click();
+    const row = rowNamed(page, 'data file.bin');
+    await expect(row.locator('a')).toHaveAttribute('href', '/dl/deep%2Fer%2Fdata%20file.bin');
+    for (const start of [() => row.locator('a .file-btn').click(),
+                         async () => { await row.locator('.file-btn.preview').click(); await page.locator('#p-dl-link .btn').click(); }]) {
+      const download = page.waitForEvent('download');
+      await start();
+      expect((await download).suggestedFilename()).toBe('data file.bin');
+      expect(fs.readFileSync(await (await download).path(), 'utf8')).toBe('deep data');
+      await page.keyboard.press('Escape');
+    }
   });
 });
 

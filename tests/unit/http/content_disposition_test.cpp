@@ -8,15 +8,19 @@
 namespace razorezi {
 namespace {
 
-TEST(AttachmentDisposition, QuotesThePathAndNothingBreaksOut) {
+TEST(AttachmentDisposition, QuotesTheFilesOwnNameAndNothingBreaksOut) {
     using namespace std::string_literals;
     const std::pair<std::string, std::string> cases[] = {
-        {"photos/a.jpg", "attachment; filename=\"photos/a.jpg\""},
+        {"a.jpg", "attachment; filename=\"a.jpg\""},
+        // A file inside folders is named by its last component, whichever separator came before it.
+        {"photos/a.jpg", "attachment; filename=\"a.jpg\""},
+        {"deep/er/data file.bin", "attachment; filename=\"data file.bin\""},
+        {"deep\\er/x\\b.txt", "attachment; filename=\"b.txt\""},
         {"", "attachment; filename=\"\""},
         {"say \"hi\".txt", "attachment; filename=\"say _hi_.txt\""},
         {"a\r\nSet-Cookie: x=1", "attachment; filename=\"a__Set-Cookie: x=1\""},
         {"nul\0tab\tdel\x7f"s, "attachment; filename=\"nul_tab_del_\""},
-        {"trailing\\", "attachment; filename=\"trailing_\""},
+        {"trailing\\", "attachment; filename=\"\""},  // a path that ends in a separator names nothing
         {"c1\xC2\x85.txt", "attachment; filename=\"c1_.txt\""},
         // Within ISO-8859-1: its own bytes, no filename*.
         {"caf\xC3\xA9 \xC3\xBF.txt", "attachment; filename=\"caf\xE9 \xFF.txt\""},
@@ -24,7 +28,7 @@ TEST(AttachmentDisposition, QuotesThePathAndNothingBreaksOut) {
         {"\xE6\x97\xA5\xE8\xA8\x98 \xC3\xA9.txt",
          "attachment; filename=\"__ _.txt\"; filename*=UTF-8''%E6%97%A5%E8%A8%98%20%C3%A9.txt"},
         {"d/\xF0\x9F\x98\x80\"q\"%;.txt",
-         "attachment; filename=\"d/__q_%;.txt\"; filename*=UTF-8''d%2F%F0%9F%98%80_q_%25%3B.txt"},
+         "attachment; filename=\"__q_%;.txt\"; filename*=UTF-8''%F0%9F%98%80_q_%25%3B.txt"},
         // Invalid UTF-8 counts as U+FFFD, which is beyond ISO-8859-1.
         {"x\xFF.bin", "attachment; filename=\"x_.bin\"; filename*=UTF-8''x%EF%BF%BD.bin"},
     };

@@ -1,0 +1,77 @@
+'use strict';
+// Start-up, then the bindings of every control. Runs last, once every other
+// script of the page is in place.
+
+function init() {
+  const logo = el('img');
+  logo.src = LOGO_URI;
+  logo.alt = 'Razorezi';
+  $('logo-wrap').appendChild(logo);
+  $('lan-url-display').textContent = LAN_URL;
+  $('share-url-text').textContent = LAN_URL;
+  $('qr-img').src = '/qr?' + Date.now();
+  setTheme(storageGet('razorezi-theme') || 'dark');
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('/sw.js').catch(() => {});
+  window.addEventListener('beforeinstallprompt', keepInstallOffer);
+  $('install-btn').addEventListener('click', promptInstall);
+  loadFiles();
+  connectWS();
+  $('about-toggle').addEventListener('click', openAbout);
+}
+
+function bindFileBrowser() {
+  showViewMode();
+  $('view-list').addEventListener('click', () => setViewMode('list'));
+  $('view-grid').addEventListener('click', () => setViewMode('grid'));
+  $('file-filter').addEventListener('input', onFilterInput);
+  $('file-list').addEventListener('click', onListClick);
+  $('file-list').addEventListener('error', onThumbError, true);
+  $('master-select').addEventListener('change', e => toggleMaster(e.target.checked));
+  document.querySelector('#batch-bar .dl').addEventListener('click', bulkDownload);
+  document.querySelector('#batch-bar .del').addEventListener('click', openBulkDelete);
+  document.querySelector('#batch-bar .clear').addEventListener('click', clearSelection);
+  $('p-close').addEventListener('click', closePreview);
+  $('preview-modal').addEventListener('click', e => { if (e.target === $('preview-modal')) closePreview(); });
+}
+
+function bindUploads() {
+  const fileInput = $('file-input');
+  const folderInput = $('folder-input');
+  const dropZone = $('drop-zone');
+  dropZone.addEventListener('click', e => { if (e.target !== fileInput) fileInput.click(); });
+  dropZone.addEventListener('dragover', e => { e.preventDefault(); dropZone.classList.add('dragover'); });
+  dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragover'));
+  dropZone.addEventListener('drop', e => {
+    e.preventDefault();
+    dropZone.classList.remove('dragover');
+    const files = e.dataTransfer ? e.dataTransfer.files : null;
+    if (files && files.length) uploadFiles(files);
+  });
+  fileInput.addEventListener('change', () => { if (fileInput.files.length) uploadFiles(fileInput.files); });
+  folderInput.addEventListener('change', () => { if (folderInput.files.length) uploadFiles(folderInput.files); });
+  $('upload-btn').addEventListener('click', () => fileInput.click());
+  $('folder-btn').addEventListener('click', () => folderInput.click());
+  $('bar-upload').addEventListener('click', () => fileInput.click());
+}
+
+function bindActionsAndKeys() {
+  $('theme-toggle').addEventListener('click', toggleTheme);
+  document.querySelector('.about-close').addEventListener('click', closeAbout);
+  $('copy-url-btn').addEventListener('click', copyShareLink);
+  $('pin-confirm-btn').addEventListener('click', confirmDelete);
+  $('pin-cancel-btn').addEventListener('click', closePinModal);
+  $('pin-input').addEventListener('keydown', e => { if (e.key === 'Enter') confirmDelete(); });
+  document.addEventListener('keydown', e => {
+    if (e.key !== 'Escape') return;
+    closePreview();
+    closePinModal();
+  });
+  $('bar-refresh').addEventListener('click', loadFiles);
+  $('bar-pin').addEventListener('click', setPinPrompt);
+  $('bar-top').addEventListener('click', scrollToTop);
+}
+
+init();
+bindActionsAndKeys();
+bindFileBrowser();
+bindUploads();
