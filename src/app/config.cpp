@@ -29,6 +29,8 @@ void reset_config() { CONFIG = Config{std::nullopt, default_pin(), 0, 0, "127.0.
 
 std::string lan_url() { return "http://" + CONFIG.lan_ip + ":" + std::to_string(CONFIG.http_port); }
 
+RunAddress run_address() { return {CONFIG.lan_ip, CONFIG.http_port, CONFIG.ws_port}; }
+
 std::string ws_url() { return "ws://" + CONFIG.lan_ip + ":" + std::to_string(CONFIG.ws_port); }
 
 }  // namespace razorezi

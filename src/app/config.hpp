@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "about/identity.hpp"
 #include "store/resource_folder.hpp"
 
 namespace razorezi {
@@ -29,5 +30,8 @@ void reset_config();
 
 std::string lan_url();
 std::string ws_url();
+
+// Where the settings record says this run listens.
+RunAddress run_address();
 
 }  // namespace razorezi

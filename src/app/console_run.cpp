@@ -8,7 +8,7 @@
 
 #include "app/browser.hpp"
 #include "app/config.hpp"
-#include "app/servers.hpp"
+#include "app/runtime.hpp"
 
 namespace razorezi {
 
@@ -74,9 +74,9 @@ int _console_run(std::istream& in) {
     CONFIG.pin = pin_answer.empty() ? default_pin() : pin_answer;
 
     const sigset_t interrupt = block_interrupt();
-    std::unique_ptr<HttpServer> server;
+    Runtime runtime;
     try {
-        server = _start_servers();
+        runtime._start_servers();
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         return 1;
@@ -86,7 +86,7 @@ int _console_run(std::istream& in) {
 
     wait_for_interrupt(interrupt);
     std::cout << "\n  \U0001F44B Razorezi stopped." << std::endl;
-    server->shutdown();
+    runtime.shutdown();
     return 0;
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/browser.hpp"
 #include "app/config.hpp"
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "store/images.hpp"
 
 namespace razorezi {
@@ -16,7 +16,7 @@ const std::filesystem::path& CoreHost::script_dir() { return razorezi::script_di
 
 std::string CoreHost::start_servers() {
     try {
-        server_ = _start_servers();
+        runtime_->_start_servers();
         return "";
     } catch (const std::exception& error) {
         return error.what();
@@ -24,7 +24,7 @@ std::string CoreHost::start_servers() {
 }
 
 void CoreHost::stop_servers() {
-    if (server_) server_->shutdown();
+    runtime_->shutdown();
 }
 
 std::string CoreHost::qr_png(const std::string& text, std::string& error) {
@@ -37,7 +37,7 @@ std::string CoreHost::qr_png(const std::string& text, std::string& error) {
 }
 
 std::string CoreHost::logo_png() { return logo_image_png(); }
-std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(); }
+std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(run_address()); }
 void CoreHost::open_browser(const std::string& url) { razorezi::open_browser(url); }
 
 }  // namespace razorezi

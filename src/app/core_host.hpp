@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/launcher_api.hpp"
-#include "app/servers.hpp"
+#include "app/runtime.hpp"
 
 namespace razorezi {
 
@@ -25,7 +25,7 @@ public:
     void open_browser(const std::string& url) override;
 
 protected:
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();
 };
 
 }  // namespace razorezi

@@ -55,14 +55,6 @@ std::vector<ZipMember> members_for(const Share& share, const std::vector<std::st
     return members;
 }
 
-// Until the server's owner hands the endpoint its budget, the one budget of
-// the process lives here. Never destroyed: requests may still be building
-// archives while the process ends.
-ArchiveBudget& archive_budget() {
-    static ArchiveBudget& budget = *new ArchiveBudget;
-    return budget;
-}
-
 Response refusal_reply(const ArchiveRefusal& refusal) {
     Response response = RazoreziHandler::send_error_json(refusal.status, refusal.message);
     if (refusal.retry_after > 0) response.headers.emplace_back("Retry-After", std::to_string(refusal.retry_after));
@@ -89,7 +81,7 @@ Response RazoreziHandler::_serve_bulk_download() {
 
     std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
     try {
-        auto built = build_archive(share_, members_for(share_, paths), archive_budget());
+        auto built = build_archive(share_, members_for(share_, paths), services_.archive_budget);
         if (!built) {
             std::cout << "  \u274C ZIP error: " << built.refusal().detail << std::endl;
             return refusal_reply(built.refusal());

@@ -113,7 +113,7 @@ asio::awaitable<Response> on_pool(asio::thread_pool& pool, const Route& route, R
 
 asio::awaitable<Response> answer(Request& request, SocketBody& body, const ConnectionEnv& env) {
     if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
-    RazoreziHandler handler(request, *env.share, *env.pin_throttle);  // throws on a target it cannot split
+    RazoreziHandler handler(request, *env.services);  // throws on a target it cannot split
     const auto match = find_route(request.method, split_target(request.target).path);
     if (!match) co_return RazoreziHandler::send_error_json(404, "Not found");
     const Route& route = *match->route;

@@ -6,15 +6,13 @@
 #include <memory>
 
 #include "http/connection_registry.hpp"
-#include "http/pin_throttle.hpp"
-#include "store/share.hpp"
+#include "http/endpoint_services.hpp"
 
 namespace razorezi {
 
 // What the connections of one event loop share.
 struct ConnectionEnv {
-    std::shared_ptr<const Share> share;
-    std::shared_ptr<PinThrottle> pin_throttle;
+    const EndpointServices* services = nullptr;
     boost::asio::thread_pool* pool = nullptr;  // for endpoints that block
     IdleConnections* idle = nullptr;           // this loop's connections still waiting for a head
 };

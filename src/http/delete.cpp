@@ -7,9 +7,8 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include "app/config.hpp"
 #include "http/json_body.hpp"
-#include "notify/hub.hpp"
+#include "notify/refresh_events.hpp"
 
 namespace razorezi {
 
@@ -54,7 +53,7 @@ Response RazoreziHandler::_handle_delete() {
     if (!location) return send_fs_error(ShareUse::delete_one, location.error());
     if (auto removed = remove_tree(*location, filename); !removed)
         return send_fs_error(ShareUse::delete_one, removed.error());
-    ws_broadcast(REFRESH_DELETE);
+    services_.refresh.ws_broadcast(REFRESH_DELETE);
     return send_json(boost::json::object{{"deleted", filename}});
 }
 
@@ -80,7 +79,7 @@ Response RazoreziHandler::_handle_bulk_delete() {
             }
         }
     }
-    if (!deleted.empty()) ws_broadcast(REFRESH_BULK_DELETE);
+    if (!deleted.empty()) services_.refresh.ws_broadcast(REFRESH_BULK_DELETE);
     return send_json(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
 }
 

@@ -12,6 +12,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <chrono>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <iostream>
@@ -37,7 +39,6 @@ constexpr auto HEAD_DEADLINE = std::chrono::seconds(60);
 constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
 // After running out of descriptors, accepting waits this long.
 constexpr auto ACCEPT_BACKOFF = std::chrono::milliseconds(50);
-constexpr std::size_t WORKERS = 8;
 
 UniqueFd bind_listener(const std::string& host, int port) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -57,16 +58,7 @@ UniqueFd bind_listener(const std::string& host, int port) {
     return fd;
 }
 
-std::size_t loop_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
-
 }  // namespace
-
-struct HttpServer::Loop {
-    IdleConnections idle;  // touched only on this loop's thread; outlives the connections
-    asio::io_context context{1};
-    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
-    std::thread thread;
-};
 
 std::size_t raise_descriptor_limit() {
     rlimit limit{};
@@ -79,59 +71,59 @@ std::size_t raise_descriptor_limit() {
     return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
 }
 
-HttpServer::HttpServer(const std::string& host, int port, std::shared_ptr<const Share> share)
-    : share_(std::move(share)), pool_(WORKERS), acceptor_(pool_) {
-    for (std::size_t i = 0; i < loop_count(); ++i) loops_.push_back(std::make_unique<Loop>());
+HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops,
+                       asio::thread_pool& pool)
+    : services_(std::move(services)), loops_(loops), pool_(pool), acceptor_(loops.at(0)) {
+    for (std::size_t i = 0; i < loops_.size(); ++i) idle_.push_back(std::make_unique<IdleConnections>());
     UniqueFd listener = bind_listener(host, port);
-    acceptor_ = tcp::acceptor(loops_[0]->context);
     acceptor_.assign(tcp::v4(), listener.release());
     port_ = acceptor_.local_endpoint().port();
     const std::size_t limit = raise_descriptor_limit();
     max_connections_ = limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
 }
 
-HttpServer::~HttpServer() { shutdown(); }
+HttpServer::~HttpServer() {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);  // the loops have stopped: no other thread touches it now
+}
 
 void HttpServer::start() {
     if (started_) return;
     started_ = true;
-    asio::co_spawn(loops_[0]->context, accept_loop(), asio::detached);
-    for (auto& loop : loops_) {
-        asio::co_spawn(loop->context, sweep_idle(*loop), asio::detached);
-        loop->thread = std::thread([&context = loop->context] { context.run(); });
+    asio::co_spawn(loops_.at(0), accept_loop(), [this](std::exception_ptr) { accept_ended_.set_value(); });
+    for (std::size_t i = 0; i < loops_.size(); ++i) {
+        asio::co_spawn(loops_.at(i), sweep_idle(*idle_[i]), asio::detached);
     }
 }
 
 void HttpServer::shutdown() {
     if (stopped_) return;
     stopped_ = true;
-    asio::post(loops_[0]->context, [this] {
+    if (!started_) return;
+    asio::post(loops_.at(0), [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
     });
-    for (auto& loop : loops_) loop->context.stop();
-    for (auto& loop : loops_) {
-        if (loop->thread.joinable()) loop->thread.join();
-    }
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);  // the loops have stopped: no other thread touches it now
-    pool_.join();
+    // The loops may already have stopped (the process is ending): then the
+    // accept loop never runs again and there is nothing to wait for.
+    accept_ended_.get_future().wait_for(std::chrono::seconds(5));
 }
 
 // Gives up the oldest connections still waiting for a head, one per loop,
 // to keep descriptors free for the connections that are doing something.
 void HttpServer::make_room() {
-    for (auto& loop : loops_) {
-        asio::post(loop->context, [&idle = loop->idle] { idle.shed_oldest(1); });
+    for (std::size_t i = 0; i < loops_.size(); ++i) {
+        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed_oldest(1); });
     }
 }
 
 asio::awaitable<void> HttpServer::accept_loop() {
-    asio::steady_timer backoff(loops_[0]->context);
+    asio::steady_timer backoff(loops_.at(0));
     for (;;) {
-        Loop& loop = *loops_[next_loop_++ % loops_.size()];
+        const std::size_t index = next_loop_++ % loops_.size();
+        asio::io_context& loop = loops_.at(index);
         boost::system::error_code ec;
-        tcp::socket socket = co_await acceptor_.async_accept(loop.context, asio::redirect_error(use_awaitable, ec));
+        tcp::socket socket = co_await acceptor_.async_accept(loop, asio::redirect_error(use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
         if (ec) {
             // Out of descriptors (or another shortage): make room and wait a
@@ -142,20 +134,20 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{share_, pin_throttle_, &pool_, &loop.idle};
-        asio::co_spawn(loop.context, serve_connection(std::move(socket), std::move(env)),
+        ConnectionEnv env{&services_, &pool_, idle_[index].get()};
+        asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }
 }
 
-asio::awaitable<void> HttpServer::sweep_idle(Loop& loop) {
-    asio::steady_timer timer(loop.context);
+asio::awaitable<void> HttpServer::sweep_idle(IdleConnections& idle) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
     for (;;) {
         timer.expires_after(SWEEP_EVERY);
         boost::system::error_code ec;
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
-        loop.idle.close_waiting_since(IdleConnections::Clock::now() - HEAD_DEADLINE);
+        idle.close_waiting_since(IdleConnections::Clock::now() - HEAD_DEADLINE);
     }
 }
 

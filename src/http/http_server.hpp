@@ -1,57 +1,60 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <atomic>
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http/connection_registry.hpp"
-#include "http/pin_throttle.hpp"
-#include "store/share.hpp"
+#include "http/endpoint_services.hpp"
+#include "net/event_loops.hpp"
 
 namespace razorezi {
 
-// The HTTP server: a few event loops (one thread each) serve every
-// connection without a thread of its own, and a small worker pool runs the
-// endpoints that block. One request per connection.
+// The HTTP server: its connections are served on the shared event loops
+// without a thread of their own, and the endpoints that block run on the
+// shared worker pool. One request per connection. The loops must outlive
+// the server, and must have stopped before it is destroyed.
 class HttpServer {
 public:
     // Binds host:port with the address-reuse option and listens.
     // Throws std::system_error when the port cannot be bound.
-    HttpServer(const std::string& host, int port, std::shared_ptr<const Share> share);
+    HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops,
+               boost::asio::thread_pool& pool);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();
 
-    // Starts the loops and the accept loop.
+    // Starts accepting (the loops run the connections once they run).
     void start();
-    // Stops accepting and serving; returns once every thread has ended.
+    // Stops accepting; returns once the accept loop has ended. Connections
+    // already open end with the loops.
     void shutdown();
 
     int port() const { return port_; }
 
 private:
-    struct Loop;
-
     boost::asio::awaitable<void> accept_loop();
-    boost::asio::awaitable<void> sweep_idle(Loop& loop);
+    boost::asio::awaitable<void> sweep_idle(IdleConnections& idle);
     void make_room();
 
-    std::shared_ptr<const Share> share_;
-    std::shared_ptr<PinThrottle> pin_throttle_ = std::make_shared<PinThrottle>();  // one per server
-    std::vector<std::unique_ptr<Loop>> loops_;
-    boost::asio::thread_pool pool_;
+    EndpointServices services_;
+    EventLoops& loops_;
+    boost::asio::thread_pool& pool_;
+    // One per loop, touched only on that loop's thread.
+    std::vector<std::unique_ptr<IdleConnections>> idle_;
     boost::asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
     std::size_t max_connections_ = 0;
     std::atomic<std::size_t> open_connections_{0};
     std::size_t next_loop_ = 0;
+    std::promise<void> accept_ended_;
     bool started_ = false;
     bool stopped_ = false;
 };

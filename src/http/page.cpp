@@ -1,9 +1,9 @@
-#include "app/config.hpp"
 #include "http/page_html.hpp"
 #include "http/razorezi_handler.hpp"
 #include "store/file_bytes.hpp"
 #include "store/images.hpp"
 #include "store/logo.hpp"
+#include "store/thumbnailer.hpp"
 #include "store/vips_runtime.hpp"
 
 namespace razorezi {
@@ -20,7 +20,7 @@ std::string final_name(const std::string& path) {
 }  // namespace
 
 Response RazoreziHandler::_serve_index() {
-    std::string page = build_html(lan_url(), ws_url(), LOGO_URI);
+    std::string page = build_html(services_.site.lan_url, services_.site.ws_url, LOGO_URI);
     Response response;
     response.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", std::to_string(page.size())}};
     response.body = std::move(page);
@@ -45,7 +45,7 @@ Response RazoreziHandler::_serve_favicon() {
 Response RazoreziHandler::_serve_qr() {
     std::string png;
     try {
-        png = generate_qr_png(lan_url());
+        png = generate_qr_png(services_.site.lan_url);
     } catch (const std::exception& error) {
         return send_error_json(500, failure_text(error));
     }
@@ -61,7 +61,7 @@ Response RazoreziHandler::_serve_thumb(std::string_view rest) {
     }
     std::string jpeg;
     try {
-        jpeg = generate_thumbnail(file->fd.get(), final_name(requested));
+        jpeg = generate_thumbnail(services_.thumbnailer, file->fd.get(), final_name(requested));
     } catch (const std::exception&) {
         return send_error_json(415, "Thumbnail failed");
     }

@@ -2,7 +2,7 @@
 
 #include <boost/json/array.hpp>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "embedded/web_index_html.hpp"
 #include "embedded/web_sw_js.hpp"
 

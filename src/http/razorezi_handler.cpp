@@ -2,12 +2,12 @@
 
 #include <boost/json/object.hpp>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 
 namespace razorezi {
 
-RazoreziHandler::RazoreziHandler(const Request& request, const Share& share, PinThrottle& pin_throttle)
-    : request_(request), share_(share), pin_throttle_(pin_throttle), target_(split_target(request.target)) {}
+RazoreziHandler::RazoreziHandler(const Request& request, const EndpointServices& services)
+    : request_(request), services_(services), share_(*services.share), target_(split_target(request.target)) {}
 
 Response RazoreziHandler::send_json(const boost::json::value& data, unsigned status) { return json_reply(data, status); }
 
@@ -35,7 +35,7 @@ Response RazoreziHandler::do_OPTIONS() {
 
 Response RazoreziHandler::_serve_meta() {
     boost::json::object record;
-    for (const auto& [key, value] : get_web_meta()) record[key] = value;
+    for (const auto& [key, value] : services_.site.meta) record[key] = value;
     return send_json(record);
 }
 

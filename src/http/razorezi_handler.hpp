@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/endpoint_services.hpp"
 #include "http/fs_replies.hpp"
 #include "http/query.hpp"
 #include "http/request.hpp"
@@ -14,16 +15,13 @@
 
 namespace razorezi {
 
-class PinThrottle;
-
 // Answers one request: each endpoint takes the parsed request and gives the
 // response value that the connection then writes. Endpoint families live in
 // files of their own (download.cpp, upload.cpp, delete.cpp, bulk_zip.cpp,
 // page.cpp, files_api.cpp); routes.cpp says which one serves what.
 class RazoreziHandler {
 public:
-    // `pin_throttle` is shared by every connection of one server.
-    RazoreziHandler(const Request& request, const Share& share, PinThrottle& pin_throttle);
+    RazoreziHandler(const Request& request, const EndpointServices& services);
 
     static Response send_json(const boost::json::value& data, unsigned status = 200);
     static Response send_bytes(std::string data, std::string_view mime, unsigned status = 200);
@@ -54,13 +52,14 @@ public:
 
     const Request& request() const { return request_; }
     const Share& share() const { return share_; }
+    const EndpointServices& services() const { return services_; }
     // The decoded query fields of the request target.
     QueryFields query_fields() const { return parse_query(target_.query); }
 
 private:
     const Request& request_;
+    const EndpointServices& services_;
     const Share& share_;
-    PinThrottle& pin_throttle_;
     TargetParts target_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <boost/json/object.hpp>
 
-#include "app/config.hpp"
 #include "http/cross_site.hpp"
 #include "http/pin_check.hpp"
 #include "http/pin_throttle.hpp"
@@ -34,7 +33,7 @@ Response throttled(std::chrono::seconds retry_after) {
 
 std::optional<Response> RazoreziHandler::_pin_refusal(std::string_view pin) {
     const PinVerdict verdict =
-        pin_throttle_.test(client_address(request_), [&] { return pin_matches(pin, CONFIG.pin); });
+        services_.pin_throttle.test(client_address(request_), [&] { return pin_matches(pin, services_.site.pin); });
     for (const auto& line : verdict.notices) std::cout << line + "\n" << std::flush;
     switch (verdict.kind) {
         case PinVerdict::Kind::right:

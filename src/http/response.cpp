@@ -5,7 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "text/json_writer.hpp"
 
 namespace razorezi {

@@ -10,7 +10,7 @@
 
 #include "http/multipart_reader.hpp"
 #include "http/upload_store.hpp"
-#include "notify/hub.hpp"
+#include "notify/refresh_events.hpp"
 
 namespace razorezi {
 
@@ -63,7 +63,7 @@ boost::asio::awaitable<Response> RazoreziHandler::_handle_upload(BodyStream& bod
     std::optional<Response> failed;
     try {
         co_await receive_parts(body, *boundary, store);
-        if (!store.saved().empty()) ws_broadcast(REFRESH_UPLOAD);
+        if (!store.saved().empty()) services_.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
         std::cerr << "upload from " << request_.peer << " failed: " << failure.what() << std::endl;
         failed = send_fs_error(ShareUse::upload, failure.error);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "app/launcher_api.hpp"
 #include "launcher/about_sections.hpp"
 #include "launcher/logo.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 
 namespace razorezi::launcher {
 

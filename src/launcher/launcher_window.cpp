@@ -15,7 +15,7 @@
 #include <iostream>
 
 #include "app/config.hpp"
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "launcher/about_dialog.hpp"
 #include "launcher/clickable_label.hpp"
 #include "launcher/logo.hpp"

@@ -1,30 +1,44 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "notify/refresh_events.hpp"
+#include "notify/ws_clients.hpp"
 
 namespace razorezi {
 
-inline constexpr std::string_view REFRESH_UPLOAD = R"({"event": "refresh", "reason": "upload"})";
-inline constexpr std::string_view REFRESH_DELETE = R"({"event": "refresh", "reason": "delete"})";
-inline constexpr std::string_view REFRESH_BULK_DELETE = R"({"event": "refresh", "reason": "bulk-delete"})";
+class WsListener;
 
-// The hub thread's body: serves WebSocket connections on host:port until
-// the process ends. A port that cannot be bound is reported on the error
-// stream and the function returns.
-void start_ws_thread(std::string host, int port);
+// The notification hub: a WebSocket server whose connections all live on
+// one event loop, where its set of clients is kept. Any thread may hand it
+// an event; the loop sends it to every open connection.
+class Hub final : public RefreshSink {
+public:
+    // Listens on host:port with `loop` serving every connection.
+    // Throws boost::system::system_error when the address cannot be bound.
+    Hub(boost::asio::io_context& loop, const std::string& host, int port);
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+    // The loop must have stopped by now (its owner stops it first).
+    ~Hub() override;
 
-// Hands a refresh event to the hub thread for every open connection; returns
-// at once and never blocks the caller.
-void ws_broadcast(std::string_view message);
+    void ws_broadcast(std::string_view message) override;
 
-// On the hub thread: serves one accepted connection until it closes.
-void ws_handler(boost::asio::ip::tcp::socket socket);
+    int port() const { return port_; }
+    std::size_t client_count() const { return clients_.size(); }
 
-// On the hub thread: sends one message to every connection open right now.
-void _do_broadcast(const std::shared_ptr<const std::string>& message);
+private:
+    void _do_broadcast(const std::shared_ptr<const std::string>& message);
+
+    boost::asio::io_context& loop_;
+    WsClients clients_;  // touched only on loop_, but for its atomic count
+    std::shared_ptr<WsListener> listener_;
+    int port_ = 0;
+};
 
 }  // namespace razorezi

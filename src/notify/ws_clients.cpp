@@ -4,15 +4,17 @@
 
 namespace razorezi {
 
-WsClients& WS_CLIENTS = *new WsClients();
-std::atomic<boost::asio::io_context*> WS_LOOP{nullptr};
-
 void WsClients::add(const std::shared_ptr<WsSession>& session) {
     if (members_.insert(session).second) count_.fetch_add(1, std::memory_order_release);
 }
 
 void WsClients::remove(const std::shared_ptr<WsSession>& session) {
     if (members_.erase(session) > 0) count_.fetch_sub(1, std::memory_order_release);
+}
+
+void WsClients::clear() {
+    members_.clear();
+    count_.store(0, std::memory_order_release);
 }
 
 std::vector<std::shared_ptr<WsSession>> WsClients::snapshot() const {

@@ -6,20 +6,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
 
 namespace razorezi {
 
 class WsSession;
 
 // The set of open WebSocket connections. Members are added and removed only
-// on the hub thread; the atomic count lets other threads ask whether anyone
+// on the hub's loop; the atomic count lets other threads ask whether anyone
 // is listening without touching the set itself.
 class WsClients {
 public:
     void add(const std::shared_ptr<WsSession>& session);
     // Removing an absent member is harmless.
     void remove(const std::shared_ptr<WsSession>& session);
+    void clear();
     std::vector<std::shared_ptr<WsSession>> snapshot() const;
 
     // Safe from any thread.
@@ -30,11 +30,5 @@ private:
     std::unordered_set<std::shared_ptr<WsSession>> members_;
     std::atomic<std::size_t> count_{0};
 };
-
-// The hub thread is never joined, so both records outlive static
-// destruction: the set is allocated once and never freed, and the loop
-// pointer is set once by the hub thread and never cleared.
-extern WsClients& WS_CLIENTS;
-extern std::atomic<boost::asio::io_context*> WS_LOOP;
 
 }  // namespace razorezi

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "notify/hub.hpp"
+#include "notify/ws_session.hpp"
 
 namespace razorezi {
 
@@ -15,8 +15,9 @@ constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
 
 }  // namespace
 
-WsListener::WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint)
-    : loop_(loop), acceptor_(loop), pause_(loop) {
+WsListener::WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint,
+                       WsClients& clients)
+    : loop_(loop), acceptor_(loop), pause_(loop), clients_(clients) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -30,12 +31,18 @@ void WsListener::accept_next() {
     });
 }
 
+void WsListener::close() {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    pause_.cancel();
+}
+
 void WsListener::on_accept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket) {
     if (!ec) {
-        ws_handler(std::move(socket));
+        std::make_shared<WsSession>(std::move(socket), clients_)->run();
         return accept_next();
     }
-    if (ec == boost::asio::error::operation_aborted) return;
+    if (ec == boost::asio::error::operation_aborted || !acceptor_.is_open()) return;
     std::cerr << "WebSocket hub: accept failed: " << ec.message() << std::endl;
     pause_.expires_after(ACCEPT_RETRY_PAUSE);
     pause_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->accept_next(); });

@@ -8,14 +8,20 @@
 
 namespace razorezi {
 
-// Accepts TCP connections for the hub and hands each one to ws_handler.
+class WsClients;
+
+// Accepts TCP connections for the hub; each becomes a session that joins
+// `clients` once its handshake completes.
 class WsListener : public std::enable_shared_from_this<WsListener> {
 public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
-    WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint);
+    WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients);
 
     void run() { accept_next(); }
+    // Stops accepting; only once the loop has stopped or on its thread.
+    void close();
+    int port() const { return acceptor_.local_endpoint().port(); }
 
 private:
     void accept_next();
@@ -24,6 +30,7 @@ private:
     boost::asio::io_context& loop_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer pause_;
+    WsClients& clients_;
 };
 
 }  // namespace razorezi

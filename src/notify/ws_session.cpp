@@ -8,7 +8,7 @@
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "notify/ws_clients.hpp"
 
 namespace razorezi {
@@ -32,7 +32,8 @@ websocket::stream_base::timeout hub_timeouts() {
 
 }  // namespace
 
-WsSession::WsSession(boost::asio::ip::tcp::socket&& socket) : ws_(std::move(socket)) {}
+WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients)
+    : ws_(std::move(socket)), clients_(clients) {}
 
 void WsSession::run() {
     beast::get_lowest_layer(ws_).expires_never();
@@ -48,7 +49,7 @@ void WsSession::run() {
 void WsSession::on_accept(beast::error_code ec) {
     if (ec) return;
     open_ = true;
-    WS_CLIENTS.add(shared_from_this());
+    clients_.add(shared_from_this());
     read_next();
 }
 
@@ -91,7 +92,7 @@ void WsSession::on_write(beast::error_code ec) {
 void WsSession::leave() {
     if (!open_) return;
     open_ = false;  // a write still in flight keeps its message until it completes
-    WS_CLIENTS.remove(shared_from_this());
+    clients_.remove(shared_from_this());
 }
 
 }  // namespace razorezi

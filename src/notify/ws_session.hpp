@@ -11,13 +11,15 @@
 
 namespace razorezi {
 
-// One WebSocket connection to the hub. Lives on the hub thread. It joins
-// WS_CLIENTS once its opening handshake completes and leaves it when the
+class WsClients;
+
+// One WebSocket connection to the hub. Lives on the hub's loop. It joins
+// the hub's clients once its opening handshake completes and leaves it when the
 // connection closes or a send to it fails. Outgoing messages wait in the
 // session's own queue, so only one write is ever outstanding on the stream.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    explicit WsSession(boost::asio::ip::tcp::socket&& socket);
+    WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients);
 
     // Performs the opening handshake, then waits for the connection to close.
     void run();
@@ -38,6 +40,7 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer inbox_;
     std::deque<std::shared_ptr<const std::string>> outbox_;
+    WsClients& clients_;
     bool open_ = false;
 };
 

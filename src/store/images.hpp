@@ -6,6 +6,8 @@
 
 namespace razorezi {
 
+class Thumbnailer;
+
 // Writes razorezi_logo.ico into the resource folder when the logo file is
 // there and the icon file is not; prints its one console line. Never throws.
 void _ensure_ico();
@@ -20,12 +22,12 @@ std::string logo_image_png();
 std::string generate_qr_png(const std::string& text);
 
 // JPEG bytes (quality 80) of a size x size thumbnail of the raster image open
-// in `fd` (named `file_name` in messages), made by the process's one
-// Thumbnailer (thumbnailer.hpp): only JPEG, PNG, GIF, WebP, TIFF and BMP are
+// in `fd` (named `file_name` in messages), made by `thumbnailer`
+// (thumbnailer.hpp), which every request shares: only JPEG, PNG, GIF, WebP, TIFF and BMP are
 // decoded, never an image whose decode would pass the memory budget; a few
 // decodes at a time; recent thumbnails of unchanged files come from memory.
 // On failure prints the thumbnail console line and rethrows.
-std::string generate_thumbnail(int fd, std::string_view file_name, int size = 200);
+std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size = 200);
 
 // The thumbnail console line for a file that could not be made into one.
 void report_thumbnail_failure(std::string_view file_name, std::string_view text);

@@ -11,11 +11,7 @@ void report_thumbnail_failure(std::string_view file_name, std::string_view text)
     std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << text << std::endl;
 }
 
-std::string generate_thumbnail(int fd, std::string_view file_name, int size) {
-    // One per process, made at first use: the decode slots bound memory only
-    // when every request shares them, and the endpoint has no owner yet that
-    // could hand it a thumbnailer of its own.
-    static Thumbnailer thumbnailer;
+std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size) {
     try {
         return thumbnailer.make(fd, size);
     } catch (const std::exception& error) {

@@ -9,7 +9,7 @@
 #include <QtTest/QTest>
 #include <map>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "launcher/about_sections.hpp"
 #include "window_fixture.hpp"
 
@@ -22,7 +22,7 @@ using launcher::about_sections;
 // record carries a value of its own, so a row reading the wrong key fails.
 TEST(AboutSections, RowsReadTheirOwnKeys) {
     launcher::MetaRecord meta;
-    for (const auto& [key, value] : get_web_meta()) meta.emplace_back(key, "value of " + key);
+    for (const auto& [key, value] : get_web_meta(RunAddress{})) meta.emplace_back(key, "value of " + key);
     const auto sections = about_sections(meta);
     ASSERT_EQ(sections.size(), 5u);
     const std::vector<std::string> titles = {"Core Information", "Technical Information", "Legal Information",

@@ -37,8 +37,11 @@ public:
     }
     std::string logo_png() override { return logo ? *logo : CoreHost::logo_png(); }
     void open_browser(const std::string& url) override { opened.push_back(url); }  // never a real browser
-    // Stops and destroys the HTTP server, if one was started.
-    void drop_server() { server_.reset(); }
+    // Ends the run (servers, hub and loops), if one was started, and readies a new one.
+    void drop_server() {
+        runtime_.reset();
+        runtime_ = std::make_unique<Runtime>();
+    }
 
     // Runs at the start of start_servers; a text returned is the failure to report.
     std::function<std::optional<std::string>()> before_start;

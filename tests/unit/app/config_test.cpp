@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 #include "app/network.hpp"
 #include "store/unique_fd.hpp"
 
@@ -30,7 +30,7 @@ TEST(WebMeta, HasNineteenMembersInOrderWithPortsAsText) {
     CONFIG.lan_ip = "10.1.2.3";
     CONFIG.http_port = 8082;
     CONFIG.ws_port = 8083;
-    const MetaRecord meta = get_web_meta();
+    const MetaRecord meta = get_web_meta(run_address());
     const char* keys[] = {"App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company",
                           "Website", "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port",
                           "Copyright", "License", "Terms", "Privacy"};

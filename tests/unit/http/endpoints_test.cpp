@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../store/temp_share.hpp"
 #include "http/razorezi_handler.hpp"
 #include "http/pin_throttle.hpp"
 #include "http/routes.hpp"
+#include "notify/refresh_events.hpp"
+#include "store/archive_budget.hpp"
+#include "store/thumbnailer.hpp"
 
 namespace razorezi {
 namespace {
@@ -22,13 +27,18 @@ Request get(const std::string& target, std::initializer_list<std::pair<const cha
     return request;
 }
 
-Response answer(const Request& request, const Share& share) {
-    const auto match = find_route(request.method, split_target(request.target).path);
-    if (!match) return RazoreziHandler::send_error_json(404, "Not found");
-    PinThrottle throttle;
-    RazoreziHandler handler(request, share, throttle);
-    return match->route->endpoint(handler, match->rest);
+Request post(const std::string& target, std::string body) {
+    Request request = get(target);
+    request.method = "POST";
+    request.body = std::move(body);
+    return request;
 }
+
+// Keeps the events handed over, in order.
+struct RecordedEvents final : RefreshSink {
+    void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    std::vector<std::string> events;
+};
 
 class EndpointsTest : public ::testing::Test {
 protected:
@@ -37,25 +47,42 @@ protected:
         tmp.file("outside/secret.txt", "secret");
         tmp.link("share/out", "../outside");
     }
+
+    Response answer(const Request& request) {
+        const auto match = find_route(request.method, split_target(request.target).path);
+        if (!match) return RazoreziHandler::send_error_json(404, "Not found");
+        RazoreziHandler handler(request, services);
+        return match->route->endpoint(handler, match->rest);
+    }
+
     TempShare tmp;
-    Share share = tmp.open();
+    PinThrottle throttle;
+    ArchiveBudget budget;
+    Thumbnailer thumbnailer;
+    RecordedEvents refresh;
+    EndpointServices services{std::make_shared<const Share>(tmp.open()),
+                              SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
+                              throttle,
+                              budget,
+                              thumbnailer,
+                              refresh};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
-    const Response whole = answer(get("/dl/docs%2Fa.txt"), share);
+    const Response whole = answer(get("/dl/docs%2Fa.txt"));
     ASSERT_EQ(whole.status, 200u);
     ASSERT_NE(whole.file(), nullptr);
     EXPECT_EQ(whole.file()->offset, 0);
     EXPECT_EQ(whole.file()->count, 10u);
     EXPECT_EQ(*whole.header("Content-Length"), "10");
 
-    const Response part = answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=2-4"}}), share);
+    const Response part = answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=2-4"}}));
     ASSERT_EQ(part.status, 206u);
     EXPECT_EQ(part.file()->offset, 2);
     EXPECT_EQ(part.file()->count, 3u);
     EXPECT_EQ(*part.header("Content-Range"), "bytes 2-4/10");
 
-    EXPECT_EQ(answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=50-"}}), share).status, 416u);
+    EXPECT_EQ(answer(get("/dl/docs%2Fa.txt", {{"Range", "bytes=50-"}})).status, 416u);
 }
 
 TEST_F(EndpointsTest, PathsThatNameNothingGetEachEndpointsOwnReply) {
@@ -72,7 +99,7 @@ TEST_F(EndpointsTest, PathsThatNameNothingGetEachEndpointsOwnReply) {
         {"/nowhere", 404, R"({"error": "Not found"})"},
     };
     for (const auto& [target, status, body] : cases) {
-        const Response response = answer(get(target), share);
+        const Response response = answer(get(target));
         EXPECT_EQ(response.status, status) << target;
         ASSERT_NE(response.text(), nullptr) << target;
         EXPECT_EQ(*response.text(), body) << target;
@@ -80,12 +107,33 @@ TEST_F(EndpointsTest, PathsThatNameNothingGetEachEndpointsOwnReply) {
 }
 
 TEST_F(EndpointsTest, TheListingIsTheShareWhenThePathLeadsOut) {
-    const Response inside = answer(get("/api/files?path=docs"), share);
+    const Response inside = answer(get("/api/files?path=docs"));
     const auto files = boost::json::parse(*inside.text()).at("files").as_array();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].at("path").as_string(), "docs/a.txt");
-    const Response out = answer(get("/api/files?path=out"), share);
-    EXPECT_EQ(*out.text(), *answer(get("/api/files"), share).text());
+    const Response out = answer(get("/api/files?path=out"));
+    EXPECT_EQ(*out.text(), *answer(get("/api/files")).text());
+}
+
+TEST_F(EndpointsTest, ADeleteWithTheRunsPinRemovesAndAnnouncesItOnlyThen) {
+    const Response wrong = answer(post("/delete", R"({"filename": "docs/a.txt", "pin": "1234"})"));
+    EXPECT_EQ(wrong.status, 403u);
+    EXPECT_TRUE(refresh.events.empty());
+    EXPECT_TRUE(std::filesystem::exists(tmp.root() / "share/docs/a.txt"));
+
+    const Response right = answer(post("/delete", R"({"filename": "docs/a.txt", "pin": "4321"})"));
+    EXPECT_EQ(right.status, 200u);
+    EXPECT_EQ(*right.text(), R"({"deleted": "docs/a.txt"})");
+    EXPECT_FALSE(std::filesystem::exists(tmp.root() / "share/docs/a.txt"));
+    EXPECT_EQ(refresh.events, std::vector<std::string>{std::string(REFRESH_DELETE)});
+}
+
+TEST_F(EndpointsTest, ThePageCarriesTheRunsAddresses) {
+    const Response page = answer(get("/"));
+    ASSERT_EQ(page.status, 200u);
+    ASSERT_NE(page.text(), nullptr);
+    EXPECT_NE(page.text()->find("http://127.0.0.1:1"), std::string::npos);
+    EXPECT_NE(page.text()->find("ws://127.0.0.1:2"), std::string::npos);
 }
 
 TEST(Routes, BodyLimitsAreSetPerRoute) {

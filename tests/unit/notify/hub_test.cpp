@@ -6,15 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <boost/system/system_error.hpp>
+
 #include <chrono>
-#include <future>
 #include <thread>
 
-#include "notify/ws_clients.hpp"
+#include "net/event_loops.hpp"
 #include "store/unique_fd.hpp"
 
 namespace razorezi {
 namespace {
+
+namespace asio = boost::asio;
+namespace websocket = boost::beast::websocket;
 
 TEST(RefreshEvents, AreTheExactTexts) {
     EXPECT_EQ(REFRESH_UPLOAD, R"({"event": "refresh", "reason": "upload"})");
@@ -24,9 +33,8 @@ TEST(RefreshEvents, AreTheExactTexts) {
     EXPECT_EQ(REFRESH_BULK_DELETE.size(), 45u);
 }
 
-// A port already taken: the hub reports it and its thread ends, and later
-// broadcasts are dropped quietly. Only a loopback port is ever bound here.
-TEST(StartWsThread, ReturnsWhenThePortIsTaken) {
+// Only a loopback port is ever bound here.
+TEST(Hub, ThrowsWhenItsPortIsTaken) {
     UniqueFd taken(::socket(AF_INET, SOCK_STREAM, 0));
     ASSERT_TRUE(taken);
     sockaddr_in addr{};
@@ -36,22 +44,46 @@ TEST(StartWsThread, ReturnsWhenThePortIsTaken) {
     ASSERT_EQ(::listen(taken.get(), 1), 0);
     socklen_t length = sizeof addr;
     ::getsockname(taken.get(), reinterpret_cast<sockaddr*>(&addr), &length);
-    const int port = ntohs(addr.sin_port);
 
-    auto ended = std::make_shared<std::promise<void>>();
-    auto done = ended->get_future();
-    testing::internal::CaptureStderr();
-    std::thread([ended, port] {
-        start_ws_thread("127.0.0.1", port);
-        ended->set_value();
-    }).detach();
-    const bool returned = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    const std::string report = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(returned) << "the hub thread did not give up on a taken port";
-    EXPECT_NE(report.find(std::to_string(port)), std::string::npos) << report;
-    EXPECT_NE(WS_LOOP.load(), nullptr);
-    EXPECT_TRUE(WS_CLIENTS.empty());
-    ws_broadcast(REFRESH_UPLOAD);  // nothing to hand over: returns at once
+    EventLoops loops(1);
+    EXPECT_THROW(Hub(loops.at(0), "127.0.0.1", ntohs(addr.sin_port)), boost::system::system_error);
+}
+
+// Two clients on the hub, which shares the loops with other work: both get
+// each event once, in order; one that leaves is dropped from the set.
+TEST(Hub, SendsEveryEventToEveryOpenConnection) {
+    EventLoops loops(2);
+    auto hub = std::make_unique<Hub>(loops.at(1), "127.0.0.1", 0);
+    loops.start();
+
+    asio::io_context client_context;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), hub->port());
+    std::vector<std::unique_ptr<websocket::stream<asio::ip::tcp::socket>>> clients;
+    for (int i = 0; i < 2; ++i) {
+        auto client = std::make_unique<websocket::stream<asio::ip::tcp::socket>>(client_context);
+        client->next_layer().connect(endpoint);
+        client->handshake("127.0.0.1", "/");
+        clients.push_back(std::move(client));
+    }
+    for (int i = 0; i < 500 && hub->client_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(hub->client_count(), 2u);
+
+    hub->ws_broadcast(REFRESH_UPLOAD);
+    hub->ws_broadcast(REFRESH_BULK_DELETE);
+    for (auto& client : clients) {
+        for (const auto expected : {REFRESH_UPLOAD, REFRESH_BULK_DELETE}) {
+            boost::beast::flat_buffer inbox;
+            client->read(inbox);
+            EXPECT_EQ(boost::beast::buffers_to_string(inbox.data()), expected);
+        }
+    }
+
+    clients[0]->close(websocket::close_code::normal);
+    for (int i = 0; i < 500 && hub->client_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(hub->client_count(), 1u);
+
+    loops.stop();
+    hub.reset();  // after its loop has stopped, as its owner does
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ SysInfo get_sys_info();
 
 // The nineteen ordered key/value texts of the metadata record.
 using MetaRecord = std::vector<std::pair<std::string, std::string>>;
-MetaRecord get_web_meta();
+
+// Where this run listens, as the record shows it.
+struct RunAddress {
+    std::string lan_ip;
+    int http_port = 0;
+    int ws_port = 0;
+};
+
+MetaRecord get_web_meta(const RunAddress& where);
 
 }  // namespace razorezi

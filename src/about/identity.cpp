@@ -1,8 +1,7 @@
-#include "app/identity.hpp"
+#include "about/identity.hpp"
 
 #include <sys/utsname.h>
 
-#include "app/config.hpp"
 
 namespace razorezi {
 
@@ -32,7 +31,7 @@ std::string os_description() {
 
 SysInfo get_sys_info() { return {compiler_version(), os_description()}; }
 
-MetaRecord get_web_meta() {
+MetaRecord get_web_meta(const RunAddress& where) {
     const SysInfo sys = get_sys_info();
     auto text = [](std::string_view v) { return std::string(v); };
     return {
@@ -48,9 +47,9 @@ MetaRecord get_web_meta() {
         {"Server", text(SERVER_V)},
         {"Runtime", sys.runtime},
         {"OS", sys.os},
-        {"IP", CONFIG.lan_ip},
-        {"HTTP Port", std::to_string(CONFIG.http_port)},
-        {"WS Port", std::to_string(CONFIG.ws_port)},
+        {"IP", where.lan_ip},
+        {"HTTP Port", std::to_string(where.http_port)},
+        {"WS Port", std::to_string(where.ws_port)},
         {"Copyright", text(COPYRIGHT)},
         {"License", text(LICENSE)},
         {"Terms", text(TERMS)},

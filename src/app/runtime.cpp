@@ -1,0 +1,81 @@
+#include "app/runtime.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include <boost/system/system_error.hpp>
+
+#include "app/config.hpp"
+#include "store/share.hpp"
+
+namespace razorezi {
+
+namespace {
+
+// Blocking endpoints (ZIP building, thumbnails, big listings, deletes) run
+// on this many workers; thumbnails decode two at a time among them.
+constexpr std::size_t WORKERS = 8;
+// The hub gets this long to listen before the HTTP server starts, so that a
+// page served at once finds its live link.
+constexpr auto HUB_SETTLE = std::chrono::milliseconds(400);
+
+// The share folder behind its descriptor, for every request to resolve from.
+// Throws std::system_error when the folder cannot be opened.
+std::shared_ptr<const Share> open_share() {
+    auto share = Share::open(CONFIG.share_dir.value_or(""));
+    if (!share) throw std::system_error(share.error().code, std::generic_category(), describe(share.error()));
+    return std::make_shared<const Share>(std::move(*share));
+}
+
+}  // namespace
+
+Runtime::Runtime() : pool_(WORKERS) {}
+
+Runtime::~Runtime() {
+    shutdown();
+    loops_.stop();
+    pool_.stop();
+    pool_.join();
+}
+
+void Runtime::start_hub_once() {
+    if (hub_tried_) return;
+    hub_tried_ = true;
+    const std::string host = "0.0.0.0";
+    try {
+        // Every hub connection lives on the last loop; the first one accepts HTTP.
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, CONFIG.ws_port);
+    } catch (const boost::system::system_error& error) {
+        std::cerr << "WebSocket hub cannot listen on " << host << ":" << CONFIG.ws_port << ": "
+                  << error.code().message() << std::endl;
+    }
+    loops_.start();
+    std::this_thread::sleep_for(HUB_SETTLE);
+}
+
+void Runtime::_start_servers() {
+    auto share = open_share();
+    start_hub_once();
+    RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
+    EndpointServices services{std::move(share),    SiteSettings{CONFIG.pin, lan_url(), ws_url(), get_web_meta(run_address())},
+                              pin_throttle_,       archive_budget_,
+                              thumbnailer_,        refresh};
+    // A server shut down before may still have connections on the loops:
+    // it is kept until they stop.
+    if (http_) {
+        http_->shutdown();
+        retired_.push_back(std::move(http_));
+    }
+    http_ = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, std::move(services), loops_, pool_);
+    http_->start();
+    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url() << "\n"
+              << "  \U0001F4C1 Sharing : " << CONFIG.share_dir.value_or("") << std::endl;
+}
+
+void Runtime::shutdown() {
+    if (http_) http_->shutdown();
+}
+
+}  // namespace razorezi

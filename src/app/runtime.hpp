@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "http/http_server.hpp"
+#include "http/pin_throttle.hpp"
+#include "net/event_loops.hpp"
+#include "notify/hub.hpp"
+#include "store/archive_budget.hpp"
+#include "store/thumbnailer.hpp"
+
+namespace razorezi {
+
+// Owns what serves the share: the event loops, the worker pool, the hub, the
+// HTTP server and the state their requests share (PIN throttle, archive
+// budget, thumbnailer), and hands each part what it needs. One per process;
+// everything stops with it.
+class Runtime {
+public:
+    Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    ~Runtime();
+
+    // Starts the hub (once: a retry after a failed HTTP bind reuses it) and
+    // the HTTP server for the settings record as it is now, and prints the
+    // running lines. Throws std::system_error when the share folder cannot
+    // be opened or the HTTP port cannot be bound.
+    void _start_servers();
+    // Stops accepting HTTP connections; returns once the accept loop has ended.
+    void shutdown();
+
+    // The hub, once started and listening.
+    Hub* hub() { return hub_.get(); }
+
+private:
+    void start_hub_once();
+
+    ArchiveBudget archive_budget_;
+    PinThrottle pin_throttle_;
+    Thumbnailer thumbnailer_;
+    NoRefresh no_refresh_;
+    // Destroyed after the loops and the pool: their queued work may still
+    // refer to the server and to the state above.
+    std::unique_ptr<HttpServer> http_;
+    std::vector<std::unique_ptr<HttpServer>> retired_;
+    EventLoops loops_;
+    boost::asio::thread_pool pool_;
+    // Destroyed first, while the loops (stopped by then) still exist.
+    std::unique_ptr<Hub> hub_;
+    bool hub_tried_ = false;
+};
+
+}  // namespace razorezi

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "about/identity.hpp"
+#include "store/share.hpp"
+
+namespace razorezi {
+
+class ArchiveBudget;
+class PinThrottle;
+class RefreshSink;
+class Thumbnailer;
+
+// What the settings record says about this run that pages and checks need.
+struct SiteSettings {
+    std::string pin;      // the PIN deletions must present
+    std::string lan_url;  // the share's address, as shown to visitors
+    std::string ws_url;   // the live link's address
+    MetaRecord meta;      // the metadata record, as /api/meta gives it
+};
+
+// Everything an endpoint uses besides its request, handed over by the owner
+// of the server; shared by every connection of that server.
+struct EndpointServices {
+    std::shared_ptr<const Share> share;
+    SiteSettings site;
+    PinThrottle& pin_throttle;
+    ArchiveBudget& archive_budget;
+    Thumbnailer& thumbnailer;
+    RefreshSink& refresh;
+};
+
+}  // namespace razorezi
