@@ -12,14 +12,15 @@ NUMBER = r"([0-9.]+)"
 
 # (row, anchor, log, pattern of the ratio or figure, unit, bar text, test of the bar)
 ROWS = [
-    ("Download 1 GiB, throughput", "nginx (sendfile on)", "download",
+    ("Download 1 GiB, throughput (best round)", "nginx (sendfile on)", "download",
      r"throughput ratio razorezi/nginx: " + NUMBER, "x", ">= 0.9", lambda v: v >= 0.9),
     ("Download 1 GiB, throughput", "Python http.server", "baseline",
      r"throughput ratio razorezi/http.server: " + NUMBER, "x", "none", None),
     ("Download 1 GiB, throughput (median round)", "nginx (sendfile on)", "download",
-     r"\(median " + NUMBER + "; bar >= 0.9\)", "x", ">= 0.9", lambda v: v >= 0.9),
+     r"\(median " + NUMBER + "; bar >= 1.0\)", "x", ">= 1.0", lambda v: v >= 1.0),
     ("Download, server CPU seconds per GiB", "nginx", "download",
-     r"server CPU seconds per GiB: razorezi ([0-9.]+), nginx ([0-9.]+)", "s", "none", None),
+     r"server CPU seconds per GiB: razorezi ([0-9.]+), nginx ([0-9.]+)", "s", "<= nginx's",
+     lambda v, anchor: v <= anchor),
     ("Download, peak RSS", "-", "download", r"peak RSS through the downloads: razorezi " + NUMBER + " MiB", "MiB",
      "< 32 MiB", lambda v: v < 32),
     ("Listing 10,000 entries, request time", "nginx JSON autoindex", "download",
@@ -27,7 +28,7 @@ ROWS = [
     ("Upload 2 GiB multipart, throughput", "cat > file", "upload",
      r"ratio razorezi / cat = " + NUMBER, "x", ">= 0.7", lambda v: v >= 0.7),
     ("Upload 2 GiB multipart, throughput", "same client into a dropping socket", "upload",
-     r"ratio razorezi / loopback ceiling = " + NUMBER, "x", "none", None),
+     r"ratio razorezi / loopback ceiling = " + NUMBER, "x", ">= 0.9", lambda v: v >= 0.9),
     ("Upload, loopback ceiling", "cat > file", "upload",
      r"ratio loopback ceiling / cat = " + NUMBER, "x", "none", None),
     ("Upload, peak RSS", "-", "upload", r"razorezi peak RSS: " + NUMBER + r" MiB\s+\(bar < 64", "MiB", "< 64 MiB",
@@ -42,6 +43,12 @@ ROWS = [
      r"convert / razorezi " + NUMBER + " x", "x", ">= 3", lambda v: v >= 3),
     ("WebSocket fan-out to 1,000 clients, worst delay after the upload reply", "-", "upload",
      r"worst latency after the reply: " + NUMBER + " ms", "ms", "<= 200 ms", lambda v: v <= 200),
+    ("Download 1 GiB with 10,000 idle connections held, throughput (median round)", "the same download alone",
+     "idle", r"ratio with idle / alone: [0-9.]+ \(median " + NUMBER, "x", ">= 0.9", lambda v: v >= 0.9),
+    ("Download 1 GiB with 10,000 idle connections held, throughput (best round)", "the same download alone",
+     "idle", r"ratio with idle / alone: " + NUMBER, "x", ">= 0.9", lambda v: v >= 0.9),
+    ("RSS with 10,000 idle connections held", "-", "idle", r"with 10000 idle held: " + NUMBER + " MiB", "MiB",
+     "< 128 MiB", lambda v: v < 128),
     ("Start-up to the running line, median", "Python http.server to first accept", "baseline",
      r"start-up ratio razorezi/http.server: " + NUMBER, "x", "none", None),
     ("Start-up, razorezi alone", "-", "baseline", r"start-up, median of \d+: razorezi " + NUMBER + " ms", "ms",
@@ -77,10 +84,12 @@ def main():
         if isinstance(found[0], tuple):  # razorezi's figure and the anchor's
             value, anchor_value = map(float, found[0])
             anchor = f"{anchor} ({anchor_value:.3f} {unit})"
+            passes = test and test(value, anchor_value)
         else:
             value = float(found[0])
+            passes = test and test(value)
         shown = f"{value:.3g} {unit}"
-        met = "-" if test is None else ("yes" if test(value) else "**no**")
+        met = "-" if test is None else ("yes" if passes else "**no**")
         print(f"| {row} | {anchor} | {shown} | {bar} | {met} |")
 
 

@@ -25,7 +25,7 @@ from proc_stats import cpu_seconds, peak_rss_kib  # noqa: E402
 GIB = 1 << 30
 BIG_SIZE = GIB
 LISTING_ENTRIES = 10_000
-DOWNLOAD_ROUNDS = 3
+DOWNLOAD_ROUNDS = 5
 WRK_SECONDS = 5
 WRK_CONNECTIONS = 4
 
@@ -189,7 +189,7 @@ def main():
     print(f"download 1 GiB, best of {DOWNLOAD_ROUNDS}: razorezi {gbps(best['razorezi'])} "
           f"(median {gbps(median['razorezi'])}), nginx {gbps(best['nginx'])} (median {gbps(median['nginx'])})")
     print(f"  throughput ratio razorezi/nginx: {best['razorezi'] / best['nginx']:.2f} "
-          f"(median {median['razorezi'] / median['nginx']:.2f}; bar >= 0.9)")
+          f"(median {median['razorezi'] / median['nginx']:.2f}; bar >= 1.0)")
     print(f"  server CPU seconds per GiB: razorezi {down['razorezi']['cpu']:.3f}, nginx {down['nginx']['cpu']:.3f}")
     ms = {name: 1000 * WRK_CONNECTIONS / value for name, value in rps.items()}
     print(f"listing {LISTING_ENTRIES} entries (wrk, {WRK_CONNECTIONS} connections, {WRK_SECONDS} s): "

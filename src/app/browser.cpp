@@ -1,37 +1,15 @@
 #include "app/browser.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <thread>
 
-extern char** environ;
+#include "platform/desktop.hpp"
 
 namespace razorezi {
 
-namespace {
-
-bool has_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
-
-}  // namespace
-
 void open_browser(const std::string& url) {
-    if (!has_display() || std::getenv("RAZOREZI_NO_BROWSER") != nullptr) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd) {
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
-    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
-        // xdg-open hands the URL over and exits; reap it so no zombie stays.
-        std::thread reaper([pid] { waitpid(pid, nullptr, 0); });
-        reaper.detach();
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    // Tests and benchmarks run the program many times without a browser.
+    if (std::getenv("RAZOREZI_NO_BROWSER") != nullptr) return;
+    platform::launch_browser(url);
 }
 
 }  // namespace razorezi

@@ -1,7 +1,5 @@
 #include "app/console_run.hpp"
 
-#include <signal.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,6 +7,8 @@
 #include "app/browser.hpp"
 #include "app/config.hpp"
 #include "app/runtime.hpp"
+#include "platform/console.hpp"
+#include "platform/path_text.hpp"
 
 namespace razorezi {
 
@@ -27,7 +27,7 @@ std::string trim(std::string_view text, std::string_view chars) {
 std::string prompt(std::istream& in, std::string_view question) {
     std::cout << question << std::flush;
     std::string line;
-    if (!std::getline(in, line)) {
+    if (!platform::read_console_line(in, line)) {
         std::cout << "\n";
         return "";
     }
@@ -36,23 +36,7 @@ std::string prompt(std::istream& in, std::string_view question) {
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
-// Blocks SIGINT in this thread and every thread started afterwards, so that
-// only wait_for_interrupt() takes it.
-sigset_t block_interrupt() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    return set;
-}
-
-void wait_for_interrupt(const sigset_t& set) {
-    const timespec one_second{1, 0};
-    while (sigtimedwait(&set, nullptr, &one_second) != SIGINT) {
-    }
+    return std::filesystem::is_directory(platform::path_of_utf8(path), ec);
 }
 
 }  // namespace
@@ -70,10 +54,10 @@ int _console_run(std::istream& in) {
     }
     const std::string pin_answer = trim(prompt(in, "  Delete PIN (Enter for '" + default_pin() + "'): "), WHITESPACE);
 
-    CONFIG.share_dir = std::filesystem::canonical(std::filesystem::absolute(folder)).string();
+    CONFIG.share_dir = platform::utf8_of(std::filesystem::canonical(std::filesystem::absolute(platform::path_of_utf8(folder))));
     CONFIG.pin = pin_answer.empty() ? default_pin() : pin_answer;
 
-    const sigset_t interrupt = block_interrupt();
+    platform::InterruptWait interrupt;
     Runtime runtime;
     try {
         runtime._start_servers();
@@ -84,7 +68,7 @@ int _console_run(std::istream& in) {
     open_browser(lan_url());
     std::cout << "  Press Ctrl+C to stop.\n" << std::endl;
 
-    wait_for_interrupt(interrupt);
+    interrupt.wait();
     std::cout << "\n  \U0001F44B Razorezi stopped." << std::endl;
     runtime.shutdown();
     return 0;

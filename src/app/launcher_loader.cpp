@@ -1,39 +1,27 @@
 #include "app/launcher_loader.hpp"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <memory>
 
 #include "app/config.hpp"
 #include "app/core_host.hpp"
+#include "platform/desktop.hpp"
+#include "platform/plugin_library.hpp"
 
 namespace razorezi {
 
 namespace {
 
-constexpr const char* PLUGIN_FILE = "librazorezi_launcher.so";
-
-struct LibraryCloser {
-    void operator()(void* handle) const { dlclose(handle); }
-};
-using Library = std::unique_ptr<void, LibraryCloser>;
-
-bool display_configured() {
-    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-           std::getenv("QT_QPA_PLATFORM") != nullptr;
-}
+constexpr std::string_view PLUGIN = "razorezi_launcher";
 
 }  // namespace
 
 std::optional<LaunchResult> try_launch_gui() {
-    if (!display_configured()) return std::nullopt;
-    const auto path = script_dir() / PLUGIN_FILE;
+    if (!platform::desktop_configured()) return std::nullopt;
     // The plugin stays loaded for the rest of the process: Qt keeps static
     // state that must not be unloaded while the process still runs.
-    static Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    static const auto library = platform::PluginLibrary::load(script_dir() / platform::plugin_file_name(PLUGIN));
     if (!library) return std::nullopt;
-    auto launch = reinterpret_cast<razorezi_launch_gui_fn>(dlsym(library.get(), "razorezi_launch_gui"));
+    auto launch = reinterpret_cast<razorezi_launch_gui_fn>(library->symbol("razorezi_launch_gui"));
     if (launch == nullptr) return std::nullopt;
     static CoreHost host;
     const auto result = static_cast<LaunchResult>(launch(&host));

@@ -1,11 +1,11 @@
-#include <signal.h>
-
 #include <iostream>
 
 #include "app/config.hpp"
 #include "app/console_run.hpp"
 #include "app/launcher_loader.hpp"
 #include "app/network.hpp"
+#include "platform/console.hpp"
+#include "platform/process.hpp"
 #include "store/images.hpp"
 
 namespace {
@@ -19,7 +19,8 @@ void print_banner() {
 
 int main() {
     using namespace razorezi;
-    signal(SIGPIPE, SIG_IGN);
+    platform::prepare_process();
+    platform::prepare_console();
     script_dir();
     _ensure_ico();
 

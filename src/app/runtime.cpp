@@ -61,14 +61,15 @@ void Runtime::_start_servers() {
     RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
     EndpointServices services{std::move(share),    SiteSettings{CONFIG.pin, lan_url(), ws_url(), get_web_meta(run_address())},
                               pin_throttle_,       archive_budget_,
-                              thumbnailer_,        refresh};
+                              thumbnailer_,        refresh,
+                              pool_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
         http_->shutdown();
         retired_.push_back(std::move(http_));
     }
-    http_ = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, std::move(services), loops_, pool_);
+    http_ = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, std::move(services), loops_);
     http_->start();
     std::cout << "  \u2705 Razorezi running \u2192 " << lan_url() << "\n"
               << "  \U0001F4C1 Sharing : " << CONFIG.share_dir.value_or("") << std::endl;

@@ -1,7 +1,5 @@
 #include "http/connection.hpp"
 
-#include <sys/sendfile.h>
-
 #include <array>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -19,6 +17,7 @@
 #include "http/response.hpp"
 #include "http/routes.hpp"
 #include "http/socket_body.hpp"
+#include "platform/file_send.hpp"
 
 namespace razorezi {
 
@@ -32,7 +31,6 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr std::size_t HEADER_LIMIT = 64 * 1024;
-constexpr std::size_t SENDFILE_CHUNK = 1 << 30;
 // How long the rest of an unread body is taken in and dropped after the
 // reply, so the client reads the reply rather than a reset.
 constexpr auto LINGER = std::chrono::seconds(5);
@@ -62,25 +60,6 @@ Request request_of(const RequestParser& parser, const tcp::socket& socket) {
     return request;
 }
 
-asio::awaitable<void> send_file(tcp::socket& socket, const FileRange& range) {
-    socket.non_blocking(true);
-    off_t offset = range.offset;
-    std::uint64_t count = range.count;
-    while (count > 0) {
-        const std::size_t step = count < SENDFILE_CHUNK ? static_cast<std::size_t>(count) : SENDFILE_CHUNK;
-        const ssize_t sent = ::sendfile(socket.native_handle(), range.fd->get(), &offset, step);
-        if (sent > 0) {
-            count -= static_cast<std::uint64_t>(sent);
-        } else if (sent == 0) {
-            throw std::runtime_error("file ended before its expected size");
-        } else if (errno == EAGAIN) {
-            co_await socket.async_wait(tcp::socket::wait_write, use_awaitable);
-        } else if (errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "sendfile");
-        }
-    }
-}
-
 asio::awaitable<void> write_response(tcp::socket& socket, const Response& response) {
     const std::string head = serialize_head(response);
     if (const auto* text = response.text()) {
@@ -89,7 +68,9 @@ asio::awaitable<void> write_response(tcp::socket& socket, const Response& respon
         co_return;
     }
     co_await asio::async_write(socket, asio::buffer(head), use_awaitable);
-    if (const auto* file = response.file()) co_await send_file(socket, *file);
+    if (const auto* file = response.file()) {
+        co_await platform::send_file_range(socket, file->fd->get(), static_cast<std::uint64_t>(file->offset), file->count);
+    }
 }
 
 // The whole body of a bounded route, or the 413 reply.
@@ -126,7 +107,7 @@ asio::awaitable<Response> answer(Request& request, SocketBody& body, const Conne
         if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
     }
     if (route.streaming) co_return co_await route.streaming(handler, body);
-    if (route.run_on == RunOn::pool) co_return co_await on_pool(*env.pool, route, handler, match->rest);
+    if (route.run_on == RunOn::pool) co_return co_await on_pool(env.services->workers, route, handler, match->rest);
     co_return route.endpoint(handler, match->rest);
 }
 

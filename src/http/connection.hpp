@@ -2,7 +2,6 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <memory>
 
 #include "http/connection_registry.hpp"
@@ -13,7 +12,6 @@ namespace razorezi {
 // What the connections of one event loop share.
 struct ConnectionEnv {
     const EndpointServices* services = nullptr;
-    boost::asio::thread_pool* pool = nullptr;  // for endpoints that block
     IdleConnections* idle = nullptr;           // this loop's connections still waiting for a head
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ struct EndpointServices {
     ArchiveBudget& archive_budget;
     Thumbnailer& thumbnailer;
     RefreshSink& refresh;
+    boost::asio::thread_pool& workers;  // for blocking work
 };
 
 }  // namespace razorezi

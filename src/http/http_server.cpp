@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <system_error>
 
 #include "http/connection.hpp"
+#include "platform/process.hpp"
 #include "store/unique_fd.hpp"
 
 namespace razorezi {
@@ -60,25 +60,13 @@ UniqueFd bind_listener(const std::string& host, int port) {
 
 }  // namespace
 
-std::size_t raise_descriptor_limit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
-}
-
-HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops,
-                       asio::thread_pool& pool)
-    : services_(std::move(services)), loops_(loops), pool_(pool), acceptor_(loops.at(0)) {
+HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
+    : services_(std::move(services)), loops_(loops), acceptor_(loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) idle_.push_back(std::make_unique<IdleConnections>());
     UniqueFd listener = bind_listener(host, port);
     acceptor_.assign(tcp::v4(), listener.release());
     port_ = acceptor_.local_endpoint().port();
-    const std::size_t limit = raise_descriptor_limit();
+    const std::size_t limit = platform::raise_descriptor_limit();
     max_connections_ = limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
 }
 
@@ -134,7 +122,7 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{&services_, &pool_, idle_[index].get()};
+        ConnectionEnv env{&services_, idle_[index].get()};
         asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }

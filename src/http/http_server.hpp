@@ -4,7 +4,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 #include <future>
 #include <memory>
@@ -19,14 +18,13 @@ namespace razorezi {
 
 // The HTTP server: its connections are served on the shared event loops
 // without a thread of their own, and the endpoints that block run on the
-// shared worker pool. One request per connection. The loops must outlive
+// workers of its services. One request per connection. The loops must outlive
 // the server, and must have stopped before it is destroyed.
 class HttpServer {
 public:
     // Binds host:port with the address-reuse option and listens.
     // Throws std::system_error when the port cannot be bound.
-    HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops,
-               boost::asio::thread_pool& pool);
+    HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();
@@ -46,7 +44,6 @@ private:
 
     EndpointServices services_;
     EventLoops& loops_;
-    boost::asio::thread_pool& pool_;
     // One per loop, touched only on that loop's thread.
     std::vector<std::unique_ptr<IdleConnections>> idle_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -58,9 +55,5 @@ private:
     bool started_ = false;
     bool stopped_ = false;
 };
-
-// Raises the soft limit on open descriptors to the hard limit; gives the
-// limit now in force.
-std::size_t raise_descriptor_limit();
 
 }  // namespace razorezi

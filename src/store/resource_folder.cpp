@@ -1,13 +1,14 @@
 #include "store/resource_folder.hpp"
 
+#include "platform/path_text.hpp"
+
 namespace razorezi {
 
 namespace {
 
 std::filesystem::path locate_executable_dir() {
-    std::error_code ec;
-    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path();
+    const auto exe = platform::executable_file();
+    if (exe.empty()) return std::filesystem::current_path();
     return exe.parent_path();
 }
 

@@ -60,12 +60,14 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
+    boost::asio::thread_pool workers{1};
     EndpointServices services{std::make_shared<const Share>(tmp.open()),
                               SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
                               throttle,
                               budget,
                               thumbnailer,
-                              refresh};
+                              refresh,
+                              workers};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+namespace razorezi::platform {
+
+// Settings every run needs before anything else starts: a peer that goes
+// while a reply is written must not end the process.
+void prepare_process();
+
+// Raises the limit on open descriptors as far as the system allows; gives
+// the number of files and sockets the process may now hold open.
+std::size_t raise_descriptor_limit();
+
+}  // namespace razorezi::platform
