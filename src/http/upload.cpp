@@ -5,10 +5,6 @@
 #include <vector>
 #include <iostream>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -37,43 +33,14 @@ UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
     return {location->path, *dir};
 }
 
-// Up to a whole chunk of the body; less only where the body ends.
-boost::asio::awaitable<std::size_t> fill(BodyStream& body, std::vector<char>& chunk) {
-    std::size_t got = 0;
-    while (got < chunk.size()) {
-        const std::size_t read = co_await body.read_some(chunk.data() + got, chunk.size() - got);
-        if (read == 0) break;
-        got += read;
-    }
-    co_return got;
-}
-
-// Streams the body through the multipart reader into the store. While a
-// worker parses one chunk and writes it to its file, the loop reads the
-// next one from the socket: receiving and writing overlap.
-boost::asio::awaitable<void> receive_parts(BodyStream& body, const std::string& boundary, UploadStore& store,
-                                           boost::asio::thread_pool& workers) {
-    using namespace boost::asio::experimental::awaitable_operators;
+// Streams the body through the multipart reader into the store, reading
+// straight into the reader's buffer. Receiving, parsing and writing run on
+// the connection's loop: handing chunks to a worker cost more in thread
+// switches than it gained in overlap (measured: bench/upload.sh).
+boost::asio::awaitable<void> receive_parts(BodyStream& body, const std::string& boundary, UploadStore& store) {
     MultipartReader reader(boundary, store);
-    std::vector<char> arrived(BODY_CHUNK);
-    std::vector<char> arriving(BODY_CHUNK);
-    std::size_t got = co_await fill(body, arrived);
-    while (got > 0) {
-        auto store_chunk = boost::asio::co_spawn(
-            workers, [&reader, &arrived, got]() -> boost::asio::awaitable<void> {
-                reader.feed(std::string_view(arrived.data(), got));
-                co_return;
-            },
-            boost::asio::use_awaitable);
-        got = co_await (std::move(store_chunk) && fill(body, arriving));
-        arrived.swap(arriving);
-    }
-    co_await boost::asio::co_spawn(
-        workers, [&reader]() -> boost::asio::awaitable<void> {
-            reader.finish();
-            co_return;
-        },
-        boost::asio::use_awaitable);
+    while (const std::size_t got = co_await body.read_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
+    reader.finish();
 }
 
 // Reads and drops what is left of the body, so the client sees the reply
@@ -98,7 +65,7 @@ boost::asio::awaitable<Response> RazoreziHandler::_handle_upload(BodyStream& bod
     UploadStore store(share_, folder.relative, folder.sent);
     std::optional<Response> failed;
     try {
-        co_await receive_parts(body, *boundary, store, services_.workers);
+        co_await receive_parts(body, *boundary, store);
         if (!store.saved().empty()) services_.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
         std::cerr << "upload from " << request_.peer << " failed: " << failure.what() << std::endl;
