@@ -1,25 +1,16 @@
 #include "store/byte_source.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <stdexcept>
-#include <system_error>
+
+#include "platform/file_read.hpp"
 
 namespace razorezi {
 
 std::string FdByteSource::read(std::uint64_t offset, std::size_t length) const {
     if (offset >= size_) return {};
     std::string bytes(std::min<std::uint64_t>(length, size_ - offset), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
+    bytes.resize(platform::read_at(fd_, bytes.data(), bytes.size(), offset));
     return bytes;
 }
 

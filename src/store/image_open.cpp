@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/file_read.hpp"
+
 namespace razorezi {
 
 namespace {
@@ -30,14 +32,7 @@ int free_buffer(void* data, void*) {
 BlobRef read_blob(int fd, std::size_t length) {
     auto* data = static_cast<char*>(g_malloc(length > 0 ? length : 1));
     BlobRef blob(vips_blob_new(free_buffer, data, length));
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
-        if (got == 0) throw std::runtime_error("file shrank while being read");
-        done += static_cast<std::size_t>(got);
-    }
+    if (platform::read_at(fd, data, length, 0) < length) throw std::runtime_error("file shrank while being read");
     return blob;
 }
 

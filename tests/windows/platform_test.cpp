@@ -14,10 +14,12 @@
 #include <fstream>
 #include <string>
 
+#include "platform/file_read.hpp"
 #include "platform/file_send.hpp"
 #include "platform/path_text.hpp"
 #include "platform/plugin_library.hpp"
 #include "platform/process.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi::platform {
 namespace {
@@ -109,6 +111,38 @@ TEST(FileSend, SendsTheAskedRangeOfTheFile) {
 TEST(FileSend, AFileShorterThanPromisedIsAnError) {
     const TempFile file(4096);
     EXPECT_THROW(send_over_loopback(file, 0, 8192), std::runtime_error);
+}
+
+TEST(UniqueFile, ClosesItsHandleOnceAndHandsItOverOnMove) {
+    const TempFile file(16);
+    HANDLE raw = ::CreateFileW(file.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(raw, INVALID_HANDLE_VALUE);
+    DWORD flags = 0;
+    {
+        UniqueFile owner(raw);
+        UniqueFile moved(std::move(owner));
+        EXPECT_FALSE(owner);
+        EXPECT_TRUE(moved);
+        EXPECT_TRUE(::GetHandleInformation(raw, &flags));
+    }
+    EXPECT_FALSE(::GetHandleInformation(raw, &flags));  // closed with its last owner
+    EXPECT_FALSE(UniqueFile(INVALID_HANDLE_VALUE));
+    EXPECT_FALSE(UniqueFile(nullptr));
+}
+
+TEST(FileRead, ReadsAtAnOffsetAndStopsAtTheEnd) {
+    const TempFile file(100000);
+    HANDLE handle = ::CreateFileW(file.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    std::string buffer(5000, '\0');
+    EXPECT_EQ(read_at(handle, buffer.data(), buffer.size(), 70000), 5000u);
+    EXPECT_EQ(buffer, file.bytes.substr(70000, 5000));
+    EXPECT_EQ(read_at(handle, buffer.data(), buffer.size(), 99000), 1000u);
+    EXPECT_EQ(buffer.substr(0, 1000), file.bytes.substr(99000));
+    EXPECT_EQ(read_at(handle, buffer.data(), buffer.size(), 200000), 0u);
+    ::CloseHandle(handle);
 }
 
 }  // namespace
