@@ -6,9 +6,6 @@
 
 namespace razorezi::platform {
 
-// Closes a file or directory the system handed out.
-void close_file(NativeFile file) noexcept;
-
 // Move-only owner of a file (a descriptor, a HANDLE); closes it on destruction.
 class UniqueFile {
 public:
