@@ -8,9 +8,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
-#include <minizip/iowin32.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <minizip/iowin32.h>  // after zip.h/unzip.h: it uses their OF() and types
 
 #include <qrcodegen.hpp>
 
@@ -30,6 +30,8 @@ int failed = 0;
 
 void check(bool ok, const std::string& what) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok && vips_error_buffer()[0]) std::printf("     vips: %s", vips_error_buffer());
+    vips_error_clear();
     std::fflush(stdout);
     (ok ? passed : failed)++;
 }
@@ -80,7 +82,14 @@ int main(int, char** argv) {
 
     // The thumbnail: fits 60x60, keeps 3:2.
     VipsImage* thumb = nullptr;
-    check(vips_thumbnail(jpeg.c_str(), &thumb, 60, nullptr) == 0, "vips_thumbnail");
+    {
+        // vips_thumbnail reads its file once, front to back: rendered to
+        // memory, the result can be saved twice.
+        VipsImage* lazy = nullptr;
+        check(vips_thumbnail(jpeg.c_str(), &lazy, 60, nullptr) == 0 && (thumb = vips_image_copy_memory(lazy)),
+              "vips_thumbnail");
+        if (lazy) g_object_unref(lazy);
+    }
     if (thumb) {
         check(vips_image_get_width(thumb) == 60 && vips_image_get_height(thumb) == 40,
               "thumbnail is 60x40 (" + std::to_string(vips_image_get_width(thumb)) + "x" +
@@ -90,12 +99,41 @@ int main(int, char** argv) {
     }
     for (const std::string* path : {&png, &webp}) {
         VipsImage* back = vips_image_new_from_file(path->c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-        double avg = 0;
-        check(back && vips_image_get_width(back) == 60 && vips_image_get_height(back) == 40 &&
-                  vips_avg(back, &avg, nullptr) == 0 && avg > 20 && avg < 235,
-              "reloaded " + *path + " (mean " + std::to_string(avg) + ")");
+        double avg = -1;
+        const bool sized = back && vips_image_get_width(back) == 60 && vips_image_get_height(back) == 40;
+        if (sized && vips_avg(back, &avg, nullptr) != 0) avg = -1;
+        // The gradient runs 0..239 from left to right: its mean is near 120.
+        check(sized && avg > 100 && avg < 140, "reloaded " + *path + " (mean " + std::to_string(avg) + ")");
         if (back) g_object_unref(back);
     }
+    // TIFF through libtiff, and GIF through vips's own decoder (no GIF
+    // writer is built, so a 2x1 GIF is spelled out: one white, one black).
+    if (thumb) {
+        const std::string tiff = dir_utf8 + "\\thumb.tif";
+        VipsImage* back = nullptr;
+        check(vips_tiffsave(thumb, tiff.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE, nullptr) == 0 &&
+                  (back = vips_image_new_from_file(tiff.c_str(), nullptr)) && vips_image_get_width(back) == 60,
+              "tiffsave and reload");
+        if (back) g_object_unref(back);
+    }
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,  // 2x1, 2-colour global table
+        0xFF, 0xFF, 0xFF, 0, 0, 0,                          // white, black
+        ',', 0, 0, 0, 0, 2, 0, 1, 0, 0,                     // image descriptor
+        2, 2, 0x44, 0x0A, 0,                                // LZW, 3-bit codes: clear, 0, 1, end
+        ';'};
+    VipsImage* gif_image = vips_image_new_from_buffer(gif, sizeof gif, "", nullptr);
+    double* left = nullptr;
+    double* right = nullptr;
+    int n = 0;
+    check(gif_image && vips_image_get_width(gif_image) == 2 && vips_image_get_height(gif_image) == 1 &&
+              vips_getpoint(gif_image, &left, &n, 0, 0, nullptr) == 0 &&
+              vips_getpoint(gif_image, &right, &n, 1, 0, nullptr) == 0 && left[0] == 255 && right[0] == 0,
+          "gif decoded: white then black");
+    g_free(left);
+    g_free(right);
+    if (gif_image) g_object_unref(gif_image);
+
     // The C++ binding, as the server uses it: a thumbnail to a JPEG buffer.
     try {
         vips::VImage image = vips::VImage::thumbnail(jpeg.c_str(), 32);
