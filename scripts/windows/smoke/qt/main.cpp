@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         const bool shown = window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
         const bool sized = window.width() == 320 && window.height() == 120;
         const bool text = label->text().contains(QChar(0x00e9));
-        std::printf("platform %s, visible %d, exposed-size %dx%d, style %s\n",
+        std::printf("platform %s, visible %d, size %dx%d, style %s\n",
                     qPrintable(QGuiApplication::platformName()), int(window.isVisible()), window.width(),
                     window.height(), qPrintable(QApplication::style()->name()));
         code = platform && shown && sized && text ? 0 : 1;
