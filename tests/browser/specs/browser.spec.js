@@ -454,7 +454,12 @@ test.describe('grid thumbnails in a big folder', () => {
     await expect(rowNamed(page, names.at(-1))).toHaveCount(1);
     await expect.poll(() => stopped.slice().sort()).toEqual(firstScreen.slice().sort());
     const lastScreen = await inView();
-    await expect.poll(() => asked.length).toBe(firstScreen.length + lastScreen.length);
-    expect(asked.slice(firstScreen.length).sort()).toEqual(lastScreen.slice().sort());
+    // Every tile of the last screen is asked for; a tile asked for while the
+    // scroll paused on its way (a slow machine pauses more) and then left
+    // behind has its request stopped; the tiles scrolled past unseen are
+    // never asked for.
+    await expect.poll(() => lastScreen.filter(name => !asked.includes(name))).toEqual([]);
+    await expect.poll(() => asked.filter(name => !lastScreen.includes(name) && !stopped.includes(name))).toEqual([]);
+    expect(asked.length).toBeLessThan(names.length / 3);
   });
 });
