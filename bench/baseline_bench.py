@@ -25,18 +25,12 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from conftest import Razorezi, require_loopback  # noqa: E402
+from proc_stats import rss_kib  # noqa: E402
 
 GIB = 1024 ** 3
 DOWNLOAD_ROUNDS = 3
 START_ROUNDS = 7
 PY_PORT = 8765
-
-
-def rss_kib(pid):
-    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
 
 
 class HttpServer:

@@ -17,19 +17,11 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from conftest import Razorezi  # noqa: E402
-from proc_stats import peak_rss_kib  # noqa: E402
+from proc_stats import peak_rss_kib, rss_kib  # noqa: E402
 
 GIB = 1 << 30
 IDLE = 10_000
 ROUNDS = 3
-
-
-def current_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def download_rate(url):
@@ -80,7 +72,7 @@ def main():
             url = server.url + "/dl/big.bin"
             download_rate(url)  # warms the page cache
             time.sleep(1)
-            rss_before = current_rss_kib(server.pid)
+            rss_before = rss_kib(server.pid)
             alone, crowded, rss_held, alive = [], [], [], []
             for _ in range(ROUNDS):
                 alone.append(download_rate(url))
@@ -89,7 +81,7 @@ def main():
                 held = open_idle(server.host, server.port, IDLE)
                 time.sleep(1)
                 crowded.append(download_rate(url))
-                rss_held.append(current_rss_kib(server.pid))
+                rss_held.append(rss_kib(server.pid))
                 alive.append(still_open(held))
                 for sock in held:
                     sock.close()

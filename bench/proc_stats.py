@@ -11,10 +11,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
-def peak_rss_kib(pid):
-    """The process's peak resident set (VmHWM)."""
+def status_kib(pid, field):
+    """A size field of /proc/PID/status, in KiB (0 when absent)."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def peak_rss_kib(pid):
+    """The process's peak resident set (VmHWM)."""
+    return status_kib(pid, "VmHWM")
+
+
+def rss_kib(pid):
+    """The process's resident set now (VmRSS)."""
+    return status_kib(pid, "VmRSS")

@@ -4,18 +4,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <chrono>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
-#include <iostream>
+#include <chrono>
 #include <system_error>
 
 #include "http/connection.hpp"
