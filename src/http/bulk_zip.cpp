@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <boost/json/parse.hpp>
 #include <iostream>
 #include <memory>

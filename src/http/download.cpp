@@ -21,7 +21,7 @@ Response RazoreziHandler::_serve_download(std::string_view rest) {
     const std::string requested = percent_decode(rest);
     auto file = share_.open_file(requested);
     if (!file) return send_fs_error(ShareUse::download, file.error());
-    const auto size = static_cast<std::uint64_t>(file->status.st_size);
+    const std::uint64_t size = file->status.size;
     const std::string type(media_type(final_name(requested)));
     const RangeDecision range = decide_range(request_.header("Range"), size);
     if (range.kind == RangeDecision::Kind::unsatisfiable) return server_error(416, "Requested range not satisfiable");
@@ -36,7 +36,7 @@ Response RazoreziHandler::_serve_download(std::string_view rest) {
                             {"Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                   std::to_string(range.last) + "/" + std::to_string(size)},
                             {"Accept-Ranges", "bytes"}};
-        response.body = FileRange{std::move(fd), static_cast<off_t>(range.first), count, nullptr};
+        response.body = FileRange{std::move(fd), range.first, count, nullptr};
         return response;
     }
     response.headers = {{"Content-Type", type},

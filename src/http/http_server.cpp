@@ -1,9 +1,5 @@
 #include "http/http_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -16,8 +12,8 @@
 #include <system_error>
 
 #include "http/connection.hpp"
+#include "platform/listener.hpp"
 #include "platform/process.hpp"
-#include "store/unique_fd.hpp"
 
 namespace razorezi {
 
@@ -37,22 +33,18 @@ constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
 // After running out of descriptors, accepting waits this long.
 constexpr auto ACCEPT_BACKOFF = std::chrono::milliseconds(50);
 
-UniqueFd bind_listener(const std::string& host, int port) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) throw std::system_error(errno, std::generic_category(), "socket");
-    const int on = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
-        throw std::system_error(EINVAL, std::generic_category(), "bad listen address " + host);
+void bind_listener(tcp::acceptor& acceptor, const std::string& host, int port) {
+    boost::system::error_code error;
+    const auto address = asio::ip::make_address_v4(host, error);
+    if (error) throw std::system_error(EINVAL, std::generic_category(), "bad listen address " + host);
+    acceptor.open(tcp::v4());
+    platform::prepare_listener(acceptor);
+    acceptor.bind(tcp::endpoint(address, static_cast<unsigned short>(port)), error);
+    if (error) {
+        throw std::system_error(error.value(), std::system_category(),
+                                "[Errno " + std::to_string(error.value()) + "] bind");
     }
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        throw std::system_error(errno, std::generic_category(), "[Errno " + std::to_string(errno) + "] bind");
-    }
-    if (::listen(fd.get(), SOMAXCONN) != 0) throw std::system_error(errno, std::generic_category(), "listen");
-    return fd;
+    acceptor.listen(asio::socket_base::max_listen_connections);
 }
 
 }  // namespace
@@ -60,8 +52,7 @@ UniqueFd bind_listener(const std::string& host, int port) {
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
     : services_(std::move(services)), loops_(loops), acceptor_(loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) idle_.push_back(std::make_unique<IdleConnections>());
-    UniqueFd listener = bind_listener(host, port);
-    acceptor_.assign(tcp::v4(), listener.release());
+    bind_listener(acceptor_, host, port);
     port_ = acceptor_.local_endpoint().port();
     const std::size_t limit = platform::raise_descriptor_limit();
     max_connections_ = limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "about/identity.hpp"
+#include "platform/clock.hpp"
 #include "text/json_writer.hpp"
 
 namespace razorezi {
@@ -91,7 +92,7 @@ std::string http_date() {
                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_r(&now, &utc);
+    platform::utc_time(now, utc);
     char text[40];
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
                   months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <exception>
@@ -23,7 +21,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // live until the last byte has gone (a temporary archive).
 struct FileRange {
     std::shared_ptr<const UniqueFd> fd;
-    off_t offset = 0;
+    std::uint64_t offset = 0;
     std::uint64_t count = 0;
     std::shared_ptr<const void> keep;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.hpp"
 #include "store/share_path.hpp"
 
 namespace razorezi {
@@ -16,7 +17,7 @@ std::string upload_time_stamp(const std::tm& local) {
 std::string upload_time_stamp_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    platform::local_time(now, local);
     return upload_time_stamp(local);
 }
 

@@ -1,30 +1,29 @@
 #include "http/upload_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <stdexcept>
 
 #include "http/upload_names.hpp"
+#include "platform/file_io.hpp"
+#include "platform/folder_ops.hpp"
 
 namespace razorezi {
 
 namespace {
 
-[[noreturn]] void fail(FsAction action, const std::string& name, int code = errno) {
+[[noreturn]] void fail(FsAction action, const std::string& name, int code) {
     throw FsFailure(FsError{code, action, name});
 }
 
-// Creates `name` in `folder_fd` unless something holds it already; O_NOFOLLOW
-// with O_EXCL never writes through a planted link. Returns the free name.
-UniqueFd create_free_file(int folder_fd, const std::string& name, std::string& used_name) {
+// Creates `name` in `folder` unless something holds it already; creating
+// only a new file never writes through a planted link. Returns the free name.
+UniqueFd create_free_file(platform::NativeFile folder, const std::string& name, std::string& used_name) {
     for (unsigned long counter = 0;; ++counter) {
         used_name = counter == 0 ? name : collision_name(name, counter);
-        UniqueFd file(::openat(folder_fd, used_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0666));
-        if (file) return file;
-        if (errno != EEXIST) fail(FsAction::create, used_name);
+        UniqueFd file;
+        const int error = platform::create_new_file(folder, used_name, file);
+        if (error == 0) return file;
+        if (error != EEXIST) fail(FsAction::create, used_name, error);
     }
 }
 
@@ -57,19 +56,11 @@ void UploadStore::begin_part(const std::string& filename) {
 }
 
 void UploadStore::part_data(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(FsAction::write, entry_);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (const int error = platform::write_all(file_.get(), bytes); error != 0) fail(FsAction::write, entry_, error);
 }
 
 void UploadStore::end_part() {
-    const int fd = file_.release();
-    if (::close(fd) != 0 && errno != EINTR) fail(FsAction::write, entry_);
+    if (const int error = platform::close_reporting(file_); error != 0) fail(FsAction::write, entry_, error);
     made_for_part_.clear();
     saved_.push_back(entry_);
 }
@@ -81,7 +72,7 @@ void UploadStore::remove_unfinished_folders() {
     for (auto it = made_for_part_.rbegin(); it != made_for_part_.rend(); ++it) {
         const auto location = share_.locate(*it);
         if (!location || !location->is_folder() || !location->parent) break;
-        if (::unlinkat(location->parent.get(), location->name.c_str(), AT_REMOVEDIR) != 0) break;
+        if (platform::remove_entry(location->parent.get(), location->name, platform::EntryKind::folder) != 0) break;
     }
     made_for_part_.clear();
 }

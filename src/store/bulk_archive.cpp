@@ -1,11 +1,10 @@
 #include "store/bulk_archive.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "platform/entry_status.hpp"
 #include "store/zip_writer.hpp"
 
 namespace razorezi {
@@ -28,10 +27,11 @@ Judged judge(const std::vector<ZipMember>& members) {
     return judged;
 }
 
-std::uint64_t file_size(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-    return static_cast<std::uint64_t>(status.st_size);
+std::uint64_t file_size(platform::NativeFile fd) {
+    platform::EntryStatus status;
+    if (const int error = platform::status_of(fd, status); error != 0)
+        throw std::system_error(error, std::generic_category(), "stat");
+    return status.size;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 // Random access to a file's bytes for header parsing: a few small reads at
@@ -20,12 +22,12 @@ public:
 // An open descriptor read with pread: its file offset is left alone.
 class FdByteSource final : public ByteSource {
 public:
-    FdByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    FdByteSource(platform::NativeFile fd, std::uint64_t size) : fd_(fd), size_(size) {}
     std::string read(std::uint64_t offset, std::size_t length) const override;
     std::uint64_t size() const override { return size_; }
 
 private:
-    int fd_;
+    platform::NativeFile fd_;
     std::uint64_t size_;
 };
 

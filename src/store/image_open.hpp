@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/native_file.hpp"
+
 #include "store/raster_format.hpp"
 
 namespace razorezi {
@@ -13,6 +15,6 @@ namespace razorezi {
 // ImageMagick from memory, so that no file name can steer it to another of its
 // coders: its first `bmp_bytes` bytes are read once into the buffer the
 // decoder keeps. Pixels are decoded only when the result is used.
-vips::VImage open_image(int fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes);
+vips::VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes);
 
 }  // namespace razorezi

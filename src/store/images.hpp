@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 class Thumbnailer;
@@ -27,7 +29,7 @@ std::string generate_qr_png(const std::string& text);
 // decoded, never an image whose decode would pass the memory budget; a few
 // decodes at a time; recent thumbnails of unchanged files come from memory.
 // On failure prints the thumbnail console line and rethrows.
-std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size = 200);
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size = 200);
 
 // The thumbnail console line for a file that could not be made into one.
 void report_thumbnail_failure(std::string_view file_name, std::string_view text);

@@ -1,18 +1,13 @@
 #include "store/listing.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
-#include <cerrno>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_ops.hpp"
 #include "text/json_writer.hpp"
 #include "store/file_kinds.hpp"
 #include "store/human_size.hpp"
@@ -30,18 +25,13 @@ constexpr std::string_view FOLDER_ICON = "\U0001F4C1";
 // escapes, numbers, media type), rounded up.
 constexpr std::size_t DESCRIPTOR_OVERHEAD = 320;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
 struct Entry {
     std::string name;
     std::string sort_key;
     bool readable = false;  // its status (links followed) could be read
     bool is_dir = false;
     std::int64_t size = 0;
-    timespec mtime{};
+    double mtime = 0;  // seconds since 1970
 };
 
 // The folder to list: the resolved location when it is a folder inside the
@@ -51,44 +41,26 @@ FsResult<OpenFolder> folder_to_list(const Share& share, const std::string& rel_p
     return share.open_folder("");
 }
 
-// An entry's status with links followed, as the kernel reports it. This only
-// reads the target's kind, size and time; entering or reading anything
-// through the link goes through the share's confined resolution.
-bool read_status(int folder_fd, const char* name, struct stat& status) {
-    return ::fstatat(folder_fd, name, &status, 0) == 0;
-}
-
-// Every entry of the folder with its status; nullopt when the folder cannot
-// be read to its end.
-std::optional<std::vector<Entry>> read_entries(OpenFolder& folder) {
-    DirHandle dir(::fdopendir(folder.fd.get()));
-    if (!dir) return std::nullopt;
-    const int fd = folder.fd.release();  // now owned by the DIR stream
+// Every entry of the folder with its status, links followed (only their
+// target's kind, size and time are read: entering or reading anything
+// through a link goes through the share's confined resolution); nullopt
+// when the folder cannot be read to its end.
+std::optional<std::vector<Entry>> read_entries(const OpenFolder& folder) {
+    std::vector<platform::FolderItem> items;
+    if (platform::list_folder(folder.fd.get(), platform::ItemDetail::status_beyond, items) != 0) return std::nullopt;
     std::vector<Entry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* item = ::readdir(dir.get());
-        if (item == nullptr) {
-            if (errno != 0) return std::nullopt;
-            break;
-        }
-        const std::string_view name = item->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
+    entries.reserve(items.size());
+    for (auto& item : items) {
         Entry entry;
-        entry.name = name;
-        entry.readable = read_status(fd, item->d_name, st);
-        entry.is_dir = entry.readable && S_ISDIR(st.st_mode);
-        entry.size = entry.is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
-        entry.mtime = st.st_mtim;
-        entry.sort_key = lowered_sort_key(name);
+        entry.readable = item.kind_known;
+        entry.is_dir = entry.readable && item.status.is_folder();
+        entry.size = entry.is_dir ? 0 : static_cast<std::int64_t>(item.status.size);
+        entry.mtime = item.status.modified_seconds();
+        entry.sort_key = lowered_sort_key(item.name);
+        entry.name = std::move(item.name);
         entries.push_back(std::move(entry));
     }
     return entries;
-}
-
-double seconds_since_epoch(const timespec& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 boost::json::object describe(const Entry& entry, std::string_view path, boost::json::storage_ptr storage = {}) {
@@ -102,7 +74,7 @@ boost::json::object describe(const Entry& entry, std::string_view path, boost::j
     out.emplace("sizeHuman", dir ? std::string() : human_size(static_cast<std::uint64_t>(entry.size)));
     out.emplace("icon", dir ? FOLDER_ICON : file_icon(entry.name));
     out.emplace("isImage", !dir && is_image(entry.name));
-    out.emplace("mtime", seconds_since_epoch(entry.mtime));
+    out.emplace("mtime", entry.mtime);
     out.emplace("mime", media_type(entry.name));
     return out;
 }

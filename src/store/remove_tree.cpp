@@ -1,89 +1,88 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/folder_ops.hpp"
 #include "store/share.hpp"
 
 namespace razorezi {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // One folder on the way down: who it is, its name in the folder above, and
-// the subfolders still to remove. Only the deepest level holds a descriptor.
+// the subfolders still to remove. Only the deepest level holds a handle.
 struct Level {
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::FileIdentity identity;
     std::string name;
     std::string display;
     std::vector<std::string> subfolders;
 };
 
-FsError fail(FsAction action, const std::string& display, int code = errno) { return FsError{code, action, display}; }
-
-bool is_folder_entry(int folder_fd, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-    struct stat status {};
-    return ::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-}
+FsError fail(FsAction action, const std::string& display, int code) { return FsError{code, action, display}; }
 
 // Removes every entry of the folder but its subfolders, which it lists.
-FsStatus clear_files(int folder_fd, Level& level) {
-    UniqueFd own(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
-    if (!own) return fail(FsAction::read, level.display);
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(own.get()));
-    if (!dir) return fail(FsAction::read, level.display);
-    own.release();  // now owned by the DIR stream
-    std::vector<std::string> files;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        (is_folder_entry(folder_fd, *entry) ? level.subfolders : files).emplace_back(name);
-    }
-    if (errno != 0) return fail(FsAction::read, level.display);
-    for (const auto& name : files) {
-        if (::unlinkat(folder_fd, name.c_str(), 0) != 0 && errno != ENOENT)
-            return fail(FsAction::remove, level.display + "/" + name);
+FsStatus clear_files(platform::NativeFile folder, Level& level) {
+    std::vector<platform::FolderItem> items;
+    if (const int error = platform::list_folder(folder, platform::ItemDetail::kind, items); error != 0)
+        return fail(FsAction::read, level.display, error);
+    for (auto& item : items) {
+        if (item.kind_known && item.status.is_folder()) {
+            level.subfolders.push_back(std::move(item.name));
+            continue;
+        }
+        const auto kind = item.kind_known ? item.status.kind : platform::EntryKind::file;
+        const int error = platform::remove_entry(folder, item.name, kind);
+        if (error != 0 && error != ENOENT) return fail(FsAction::remove, level.display + "/" + item.name, error);
     }
     return FsDone{};
 }
 
-FsResult<Level> enter(int parent_fd, const std::string& name, const std::string& display, UniqueFd& folder) {
-    folder.reset(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return fail(FsAction::open, display);
-    struct stat status {};
-    if (::fstat(folder.get(), &status) != 0) return fail(FsAction::open, display);
-    Level level{status.st_dev, status.st_ino, name, display, {}};
+// Whether the folder `entry` really lies in `parent`, rather than being
+// reached through a link that the system did not report as one (wine).
+bool lies_in(platform::NativeFile entry, platform::NativeFile parent) {
+    UniqueFd up;
+    EntryStatus up_status;
+    EntryStatus parent_status;
+    return platform::open_parent(entry, up) == 0 && platform::status_of(up.get(), up_status) == 0 &&
+           platform::status_of(parent, parent_status) == 0 && up_status.identity == parent_status.identity;
+}
+
+// Opens the folder `name` of `parent` (never through a link) for listing,
+// and clears its files. ENOTDIR when something else has that name now.
+FsResult<Level> enter(platform::NativeFile parent, const std::string& name, const std::string& display,
+                      UniqueFd& folder) {
+    UniqueFd entry;
+    if (const int error = platform::open_entry(parent, name, entry); error != 0)
+        return fail(FsAction::open, display, error);
+    EntryStatus status;
+    if (const int error = platform::status_of(entry.get(), status); error != 0)
+        return fail(FsAction::open, display, error);
+    if (!status.is_folder() || !lies_in(entry.get(), parent)) return fail(FsAction::open, display, ENOTDIR);
+    if (const int error = platform::open_for_listing(entry.get(), folder); error != 0)
+        return fail(FsAction::open, display, error);
+    Level level{status.identity, name, display, {}};
     if (auto cleared = clear_files(folder.get(), level); !cleared) return cleared.error();
     return level;
 }
 
-// The folder above, opened through "..", and held to be the one we came
-// down through: a folder moved away meanwhile stops the removal.
+// The folder above, and held to be the one we came down through: a folder
+// moved away meanwhile stops the removal.
 FsStatus climb(UniqueFd& folder, const Level& above) {
-    UniqueFd up(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!up) return fail(FsAction::open, above.display);
-    struct stat status {};
-    if (::fstat(up.get(), &status) != 0) return fail(FsAction::open, above.display);
-    if (status.st_dev != above.device || status.st_ino != above.inode) return fail(FsAction::remove, above.display, EXDEV);
+    UniqueFd up;
+    if (const int error = platform::open_parent(folder.get(), up); error != 0)
+        return fail(FsAction::open, above.display, error);
+    EntryStatus status;
+    if (const int error = platform::status_of(up.get(), status); error != 0)
+        return fail(FsAction::open, above.display, error);
+    if (status.identity != above.identity) return fail(FsAction::remove, above.display, EXDEV);
     folder = std::move(up);
     return FsDone{};
 }
 
-FsStatus remove_folder(int parent_fd, const std::string& name, const std::string& display) {
+FsStatus remove_folder(platform::NativeFile parent, const std::string& name, const std::string& display) {
     UniqueFd folder;
     std::vector<Level> levels;
-    auto top = enter(parent_fd, name, display, folder);
+    auto top = enter(parent, name, display, folder);
     if (!top) return top.error();
     levels.push_back(std::move(*top));
     while (!levels.empty()) {
@@ -95,8 +94,9 @@ FsStatus remove_folder(int parent_fd, const std::string& name, const std::string
             auto entered = enter(folder.get(), child, level.display + "/" + child, below);
             if (!entered) {
                 // Replaced by something that is no folder: remove it as it is.
-                if (entered.error().code != ENOTDIR && entered.error().code != ELOOP) return entered.error();
-                if (::unlinkat(folder.get(), child.c_str(), 0) != 0) return fail(FsAction::remove, entered.error().name);
+                if (entered.error().code != ENOTDIR) return entered.error();
+                if (const int error = platform::remove_entry(folder.get(), child, platform::EntryKind::link); error != 0)
+                    return fail(FsAction::remove, entered.error().name, error);
                 continue;
             }
             folder = std::move(below);
@@ -107,9 +107,12 @@ FsStatus remove_folder(int parent_fd, const std::string& name, const std::string
         levels.pop_back();
         if (levels.empty()) break;
         if (auto up = climb(folder, levels.back()); !up) return up;
-        if (::unlinkat(folder.get(), done.name.c_str(), AT_REMOVEDIR) != 0) return fail(FsAction::remove, done.display);
+        if (const int error = platform::remove_entry(folder.get(), done.name, platform::EntryKind::folder); error != 0)
+            return fail(FsAction::remove, done.display, error);
     }
-    if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0) return fail(FsAction::remove, display);
+    folder.reset();  // on Windows, a folder still held open would only be marked
+    if (const int error = platform::remove_entry(parent, name, platform::EntryKind::folder); error != 0)
+        return fail(FsAction::remove, display, error);
     return FsDone{};
 }
 
@@ -118,8 +121,9 @@ FsStatus remove_folder(int parent_fd, const std::string& name, const std::string
 FsStatus remove_tree(const Location& location, std::string_view display_name) {
     const std::string display(display_name);
     if (!location.exists() || !location.parent) return fail(FsAction::resolve, display, ENOENT);
-    if (S_ISDIR(location.status.st_mode)) return remove_folder(location.parent.get(), location.name, display);
-    if (::unlinkat(location.parent.get(), location.name.c_str(), 0) != 0) return fail(FsAction::remove, display);
+    if (location.status.is_folder()) return remove_folder(location.parent.get(), location.name, display);
+    if (const int error = platform::remove_entry(location.parent.get(), location.name, location.status.kind); error != 0)
+        return fail(FsAction::remove, display, error);
     return FsDone{};
 }
 

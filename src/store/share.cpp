@@ -1,11 +1,9 @@
 #include "store/share.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "platform/folder_ops.hpp"
+#include "platform/path_text.hpp"
 #include "store/share_path.hpp"
 #include "store/share_walk.hpp"
 
@@ -13,12 +11,12 @@ namespace razorezi {
 
 namespace {
 
-FsError error_at(FsAction action, std::string_view name, int code = errno) {
+FsError error_at(FsAction action, std::string_view name, int code) {
     return FsError{code, action, std::string(name)};
 }
 
 // The kind of error an unreadable file gives, for what must not be opened.
-int refusal_for(const struct stat& status) { return S_ISDIR(status.st_mode) ? EISDIR : EACCES; }
+int refusal_for(const EntryStatus& status) { return status.is_folder() ? EISDIR : EACCES; }
 
 std::string child_path(std::string_view base, std::string_view name) {
     std::string out(base);
@@ -33,12 +31,17 @@ Share::Share(UniqueFd root, std::string folder, std::vector<std::string> compone
     : root_(std::move(root)), folder_(std::move(folder)), components_(std::move(components)) {}
 
 FsResult<Share> Share::open(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::canonical(folder, ec);
-    if (ec) return error_at(FsAction::open, folder.string(), ec.value());
-    UniqueFd root(::open(canonical.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root) return error_at(FsAction::open, canonical.string());
-    return Share(std::move(root), canonical.string(), split_components(canonical.string(), false));
+    const std::string given = platform::utf8_of(folder);
+    UniqueFd root;
+    if (const int error = platform::open_folder_path(given, root); error != 0)
+        return error_at(FsAction::open, given, error);
+    // The folder as the system names it, every link and junction on the way
+    // resolved: the walk measures where links lead against these components.
+    std::string resolved;
+    if (const int error = platform::final_path(root.get(), resolved); error != 0)
+        return error_at(FsAction::open, given, error);
+    auto components = split_components(resolved, platform::BACKSLASH_SEPARATES);
+    return Share(std::move(root), std::move(resolved), std::move(components));
 }
 
 FsResult<Location> Share::locate(std::string_view rel_path) const {
@@ -59,14 +62,14 @@ FsResult<OpenFile> Share::open_file(const Location& location) const {
     if (!location.exists()) return error_at(FsAction::resolve, location.path, ENOENT);
     if (!location.is_regular_file()) return error_at(FsAction::open, location.path, refusal_for(location.status));
     // Opened by name in the folder that holds it, then held to be the very
-    // file that was resolved; O_NONBLOCK guards against a pipe swapped in.
+    // file that was resolved; a pipe swapped in meanwhile never blocks it.
     OpenFile file;
-    file.fd.reset(::openat(location.parent.get(), location.name.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.fd) return error_at(FsAction::open, location.path);
-    if (::fstat(file.fd.get(), &file.status) != 0) return error_at(FsAction::open, location.path);
-    if (!S_ISREG(file.status.st_mode)) return error_at(FsAction::open, location.path, refusal_for(file.status));
-    if (file.status.st_ino != location.status.st_ino || file.status.st_dev != location.status.st_dev)
+    if (const int error = platform::open_for_reading(location.parent.get(), location.name, file.fd); error != 0)
+        return error_at(FsAction::open, location.path, error);
+    if (const int error = platform::status_of(file.fd.get(), file.status); error != 0)
+        return error_at(FsAction::open, location.path, error);
+    if (!file.status.is_file()) return error_at(FsAction::open, location.path, refusal_for(file.status));
+    if (file.status.identity != location.status.identity)
         return error_at(FsAction::resolve, location.path, ENOENT);  // replaced meanwhile
     return file;
 }
@@ -81,8 +84,8 @@ FsResult<OpenFolder> Share::open_folder(const Location& location) const {
     if (!location.exists()) return error_at(FsAction::resolve, location.path, ENOENT);
     if (!location.is_folder()) return error_at(FsAction::open, location.path, ENOTDIR);
     OpenFolder folder;
-    folder.fd.reset(::openat(location.object.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.fd) return error_at(FsAction::open, location.path);
+    if (const int error = platform::open_for_listing(location.object.get(), folder.fd); error != 0)
+        return error_at(FsAction::open, location.path, error);
     folder.path = location.path;
     return folder;
 }
@@ -92,8 +95,8 @@ bool Share::has_entry(std::string_view rel_path) const {
     if (!components || components->empty()) return static_cast<bool>(components);
     ShareWalk walk(*this);
     if (!walk.follow({components->begin(), components->end() - 1}) || !walk.at_folder()) return false;
-    struct stat status {};
-    return ::fstatat(walk.current_fd(), components->back().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    EntryStatus status;
+    return platform::status_at(walk.current(), components->back(), false, status) == 0;
 }
 
 FsResult<UniqueFd> Share::make_folders(std::string_view base, const std::vector<std::string>& names,
@@ -112,16 +115,17 @@ FsResult<UniqueFd> Share::make_folders(std::string_view base, const std::vector<
     for (const auto& name : names) {
         path = child_path(path, name);
         if (!walk.at_folder()) return error_at(FsAction::create, path, ENOTDIR);
-        if (::mkdirat(walk.current_fd(), name.c_str(), 0777) == 0) {
+        if (const int error = platform::make_folder(walk.current(), name); error == 0) {
             created.push_back(path);
-        } else if (errno != EEXIST) {
-            return error_at(FsAction::create, path);
+        } else if (error != EEXIST) {
+            return error_at(FsAction::create, path, error);
         }
         if (auto followed = walk.follow({name}); !followed) return followed.error();
     }
     if (!walk.at_folder()) return error_at(FsAction::create, path, ENOTDIR);
-    UniqueFd folder(::openat(walk.current_fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return error_at(FsAction::open, path);
+    UniqueFd folder;
+    if (const int error = platform::open_for_listing(walk.current(), folder); error != 0)
+        return error_at(FsAction::open, path, error);
     return folder;
 }
 

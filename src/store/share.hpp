@@ -1,37 +1,38 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/entry_status.hpp"
 #include "store/fs_error.hpp"
 #include "store/unique_fd.hpp"
 
 namespace razorezi {
 
-// A place inside the share, found by Share::locate. The descriptors are
-// O_PATH handles: they name what was found, whatever happens to its path
-// afterwards, and every later step acts on them rather than on a name.
+using platform::EntryStatus;
+
+// A place inside the share, found by Share::locate. The handles name what
+// was found, whatever happens to its path afterwards, and every later step
+// acts on them rather than on a name.
 struct Location {
     std::string path;  // share-relative, links resolved, "/"-joined; "" for the share folder
     std::string name;  // its name inside `parent`; "" for the share folder
     UniqueFd parent;   // the folder holding it; absent for the share folder and below a missing folder
     UniqueFd object;   // what is there; absent when nothing is
-    struct stat status {};
+    EntryStatus status;
 
     bool exists() const { return static_cast<bool>(object); }
     bool is_share_folder() const { return path.empty(); }
-    bool is_folder() const { return exists() && S_ISDIR(status.st_mode); }
-    bool is_regular_file() const { return exists() && S_ISREG(status.st_mode); }
+    bool is_folder() const { return exists() && status.is_folder(); }
+    bool is_regular_file() const { return exists() && status.is_file(); }
 };
 
 // A regular file of the share, open for reading.
 struct OpenFile {
     UniqueFd fd;
-    struct stat status {};
+    EntryStatus status;
 };
 
 // A folder of the share, open for reading its entries.
@@ -40,18 +41,20 @@ struct OpenFolder {
     std::string path;  // share-relative, "" for the share folder
 };
 
-// The shared folder behind one door. It holds the folder's descriptor, and
-// every path a client names is resolved from it one component at a time
-// without following any link blindly: each link is read from the handle
-// that was opened for it, its target followed from there, and a target that
-// leads out of the share refuses the path (EXDEV). Links that stay inside
-// work, relative or absolute. Thread-safe: every member is const.
+// The shared folder behind one door. It holds the folder's handle, and
+// every path a client names is resolved from it one component at a time,
+// each step opening a single name inside a folder it holds: a link is never
+// followed blindly, and one whose target leads out of the share refuses the
+// path (EXDEV). Links that stay inside work, relative or absolute. Names
+// compare as the system compares them (without regard to case on Windows).
+// Thread-safe: every member is const.
 class Share {
 public:
-    // Opens the folder (made canonical). Fails with the system's error.
+    // Opens the folder. Fails with the system's error.
     static FsResult<Share> open(const std::filesystem::path& folder);
 
-    // The share folder's canonical absolute path.
+    // The share folder's absolute path as the system names it (links and
+    // junctions resolved).
     const std::string& folder() const { return folder_; }
 
     // Where a share-relative path leads. Missing places are found too
@@ -63,7 +66,7 @@ public:
     FsResult<OpenFile> open_file(std::string_view rel_path) const;
     FsResult<OpenFile> open_file(const Location& location) const;
 
-    // A folder's entries, read through its descriptor.
+    // A folder's entries, read through its handle.
     FsResult<OpenFolder> open_folder(std::string_view rel_path) const;
     FsResult<OpenFolder> open_folder(const Location& location) const;
 
@@ -77,7 +80,7 @@ public:
                                     std::vector<std::string>& created) const;
 
     // The root handle and the share folder's own components, for the walk.
-    int root_fd() const { return root_.get(); }
+    platform::NativeFile root() const { return root_.get(); }
     const std::vector<std::string>& components() const { return components_; }
 
 private:
@@ -90,7 +93,7 @@ private:
 
 // Removes what `location` names: a file, a link (never what it points to) or
 // a folder with everything beneath it, however deep, holding a bounded
-// number of descriptors. What was removed before a failure stays removed.
+// number of handles. What was removed before a failure stays removed.
 // `display` names the entry in failures, with the path below it.
 FsStatus remove_tree(const Location& location, std::string_view display);
 

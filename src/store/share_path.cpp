@@ -1,6 +1,6 @@
 #include "store/share_path.hpp"
 
-#include <limits.h>
+#include "platform/folder_ops.hpp"
 
 namespace razorezi {
 
@@ -35,7 +35,7 @@ std::vector<std::string> normalise(const std::vector<std::string>& parts) {
 bool starts_with(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
     if (path.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (path[i] != prefix[i]) return false;
+        if (!platform::same_name(path[i], prefix[i])) return false;
     }
     return true;
 }
@@ -65,20 +65,27 @@ bool within_path_limits(const std::vector<std::string>& share, const std::vector
     std::size_t total = 0;
     for (const auto* parts : {&share, &inside}) {
         for (const auto& part : *parts) {
-            if (part.size() > NAME_MAX) return false;
+            if (!platform::name_fits(part)) return false;
             total += part.size() + 1;
         }
     }
-    return total < PATH_MAX;
+    return platform::path_fits(total);
 }
 
 std::optional<std::vector<std::string>> share_components(std::string_view rel_path,
                                                          const std::vector<std::string>& share) {
     if (rel_path.find('\0') != std::string_view::npos) return std::nullopt;
-    if (drive_length(rel_path) > 0) return std::nullopt;
-    const auto parts = split_components(rel_path, true);
-    const bool absolute = !rel_path.empty() && (rel_path[0] == '/' || rel_path[0] == '\\');
+    // A drive designator must name the share's own drive (a POSIX share
+    // lies on none); after it, a separator starts from the drive's root and
+    // anything else goes under the share folder.
+    const std::size_t drive = drive_length(rel_path);
+    if (drive > 0 && (share.empty() || !platform::same_name(rel_path.substr(0, drive), share.front())))
+        return std::nullopt;
+    const std::string_view rest = rel_path.substr(drive);
+    const auto parts = split_components(rest, true);
+    const bool absolute = !rest.empty() && (rest[0] == '/' || rest[0] == '\\');
     std::vector<std::string> joined = absolute ? std::vector<std::string>{} : share;
+    if (absolute && drive_length(share.empty() ? std::string() : share.front()) > 0) joined.push_back(share.front());
     joined.insert(joined.end(), parts.begin(), parts.end());
     auto normalised = normalise(joined);
     if (!starts_with(normalised, share)) return std::nullopt;

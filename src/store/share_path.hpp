@@ -20,10 +20,12 @@ std::vector<std::string> split_components(std::string_view text, bool backslash_
 
 // The components to follow from the share folder for `rel_path`, given the
 // share folder's own absolute components. A relative path goes under the
-// share folder; a path with a leading separator stands for itself and must
-// lie inside the share as text. nullopt when refused: a drive designator (a
-// POSIX share never lies on a drive), a NUL, a path that climbs out of the
-// share, a name over NAME_MAX or a whole path over PATH_MAX.
+// share folder; a path with a leading separator stands for itself (on the
+// share's drive, where it has one) and must lie inside the share as text.
+// nullopt when refused: a drive designator other than the share's (a POSIX
+// share lies on none), a NUL, a path that climbs out of the share, a name or
+// a whole path over the system's limits. Names compare as the system
+// compares them.
 std::optional<std::vector<std::string>> share_components(std::string_view rel_path,
                                                          const std::vector<std::string>& share);
 

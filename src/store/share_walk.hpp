@@ -9,10 +9,12 @@
 namespace razorezi {
 
 // One resolution inside a share, component by component from the share's
-// descriptor. Only ever opens a single name relative to a folder it holds,
-// with O_NOFOLLOW, so the kernel never follows a link on its behalf; links
-// are read and followed here. ".." in a link's target leaves the share only
-// to come back along the share folder's own path, else the walk is refused.
+// handle. It only ever opens a single name relative to a folder it holds,
+// and never lets the system follow a link on its way unchecked: on POSIX
+// systems links are read and followed here (".." in a target leaves the
+// share only to come back along the share folder's own path); on Windows
+// the system follows a link from the folder the walk holds, and the folder
+// or file it reached must lie inside the share by its final path.
 class ShareWalk {
 public:
     explicit ShareWalk(const Share& share);
@@ -23,10 +25,10 @@ public:
     // Where the walk stands, handed over; the walk is spent afterwards.
     FsResult<Location> finish();
 
-    // Where the walk stands now: a handle (-1 when nothing is there) and
-    // whether it is a folder.
-    int current_fd() const { return current_.get(); }
-    bool at_folder() const { return current_ && !missing_ && above_ == 0 && S_ISDIR(status_.st_mode); }
+    // Where the walk stands now (no file when nothing is there) and whether
+    // it is a folder.
+    platform::NativeFile current() const { return current_.get(); }
+    bool at_folder() const { return current_ && !missing_ && above_ == 0 && status_.is_folder(); }
 
 private:
     FsStatus step(std::string part, std::deque<std::string>& pending);
@@ -41,7 +43,7 @@ private:
     std::vector<std::string> resolved_;
     UniqueFd parent_;
     UniqueFd current_;
-    struct stat status_ {};
+    EntryStatus status_;
     std::size_t above_ = 0;  // levels above the share folder (inside a link's target)
     bool missing_ = false;
     int links_ = 0;

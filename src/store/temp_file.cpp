@@ -1,28 +1,14 @@
 #include "store/temp_file.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <utility>
+
+#include "platform/file_io.hpp"
 
 namespace razorezi {
 
-namespace {
-
-std::string temp_folder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
-}  // namespace
-
-TempFile::TempFile(std::string_view suffix) : path_(temp_folder() + "/razorezi-XXXXXX" + std::string(suffix)) {
-    // mkstemps creates the file exclusively with mode 0600.
-    fd_.reset(::mkostemps(path_.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-    if (!fd_) throw TempFileError(errno, std::generic_category(), "cannot create a temporary file");
+TempFile::TempFile(std::string_view suffix) {
+    if (const int error = platform::create_temp_file(suffix, path_, fd_); error != 0)
+        throw TempFileError(error, std::generic_category(), "cannot create a temporary file");
 }
 
 TempFile::TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)) {}
@@ -40,7 +26,7 @@ TempFile::~TempFile() { remove(); }
 
 void TempFile::remove() {
     fd_.reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) platform::remove_path(path_);
     path_.clear();
 }
 

@@ -13,7 +13,8 @@ struct TempFileError : std::system_error {
     using std::system_error::system_error;
 };
 
-// A uniquely named 0600 file in the temporary folder ($TMPDIR, else /tmp),
+// A uniquely named file only this user may read, in the temporary folder
+// ($TMPDIR, else /tmp, on POSIX systems; the user's own on Windows),
 // closed and then removed when the owner goes, whatever way it goes.
 // Move-only: the file goes with the last owner.
 class TempFile {
@@ -26,7 +27,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
 
-    int fd() const { return fd_.get(); }
+    platform::NativeFile fd() const { return fd_.get(); }
     const UniqueFd& handle() const { return fd_; }
     const std::string& path() const { return path_; }
 

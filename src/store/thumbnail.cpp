@@ -11,7 +11,7 @@ void report_thumbnail_failure(std::string_view file_name, std::string_view text)
     std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << text << std::endl;
 }
 
-std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size) {
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size) {
     try {
         return thumbnailer.make(fd, size);
     } catch (const std::exception& error) {

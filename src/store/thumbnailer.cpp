@@ -1,6 +1,5 @@
 #include "store/thumbnailer.hpp"
 
-#include <sys/stat.h>
 
 #include <vips/vips8>
 
@@ -56,11 +55,12 @@ std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side) {
     return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", JPEG_QUALITY)->set("strip", true)));
 }
 
-struct stat regular_file_info(int fd) {
-    struct stat info{};
-    if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-    if (S_ISDIR(info.st_mode)) throw std::system_error(EISDIR, std::generic_category(), "read");
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
+platform::EntryStatus regular_file_info(platform::NativeFile fd) {
+    platform::EntryStatus info;
+    if (const int error = platform::status_of(fd, info); error != 0)
+        throw std::system_error(error, std::generic_category(), "stat");
+    if (info.is_folder()) throw std::system_error(EISDIR, std::generic_category(), "read");
+    if (!info.is_file()) throw std::runtime_error("not a regular file");
     return info;
 }
 
@@ -69,8 +69,8 @@ struct stat regular_file_info(int fd) {
 Thumbnailer::Thumbnailer(ThumbnailLimits limits)
     : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes) {}
 
-std::string Thumbnailer::make(int fd, int side) {
-    const struct stat info = regular_file_info(fd);
+std::string Thumbnailer::make(platform::NativeFile fd, int side) {
+    const platform::EntryStatus info = regular_file_info(fd);
     const ThumbnailKey key = thumbnail_key(info, side);
     if (auto cached = cache_.find(key)) return std::move(*cached);
     std::string jpeg = render(fd, info, side);
@@ -78,8 +78,8 @@ std::string Thumbnailer::make(int fd, int side) {
     return jpeg;
 }
 
-std::string Thumbnailer::render(int fd, const struct stat& info, int side) {
-    const FdByteSource source(fd, static_cast<std::uint64_t>(info.st_size));
+std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntryStatus& info, int side) {
+    const FdByteSource source(fd, info.size);
     const auto format = sniff_raster_format(source.read(0, HEAD_BYTES));
     if (!format) throw std::runtime_error("not a supported image format");
     const ImageFacts facts = read_image_facts(*format, source);

@@ -29,12 +29,12 @@ public:
 
     // JPEG bytes (quality 80) of a side x side thumbnail of the image open in
     // `fd`. Throws on any failure; nothing is cached then.
-    std::string make(int fd, int side);
+    std::string make(platform::NativeFile fd, int side);
 
     const ThumbnailCache& cache() const { return cache_; }
 
 private:
-    std::string render(int fd, const struct stat& info, int side);
+    std::string render(platform::NativeFile fd, const platform::EntryStatus& info, int side);
 
     const ThumbnailLimits limits_;
     DecodeLimiter limiter_;

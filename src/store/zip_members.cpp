@@ -1,23 +1,15 @@
 #include "store/zip_members.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/folder_ops.hpp"
 #include "store/zip_writer.hpp"
 
 namespace razorezi {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::string joined(const std::string& base, const std::string& name) { return base.empty() ? name : base + "/" + name; }
 
@@ -36,15 +28,14 @@ Entry link_entry(const Share& share, const std::string& path) {
     if (!target) return {};
     if (!target->exists()) return {Kind::file, 0};
     if (!target->is_regular_file()) return {};
-    return {Kind::file, static_cast<std::uint64_t>(target->status.st_size)};
+    return {Kind::file, target->status.size};
 }
 
-Entry entry_of(const Share& share, int folder_fd, const std::string& folder_path, const dirent& entry) {
-    struct stat status {};
-    if (::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    if (S_ISDIR(status.st_mode)) return {Kind::folder, 0};
-    if (S_ISREG(status.st_mode)) return {Kind::file, static_cast<std::uint64_t>(status.st_size)};
-    if (S_ISLNK(status.st_mode)) return link_entry(share, joined(folder_path, entry.d_name));
+Entry entry_of(const Share& share, const std::string& folder_path, const platform::FolderItem& item) {
+    if (!item.kind_known) return {};
+    if (item.status.is_folder()) return {Kind::folder, 0};
+    if (item.status.is_file()) return {Kind::file, item.status.size};
+    if (item.status.is_link()) return link_entry(share, joined(folder_path, item.name));
     return {};
 }
 
@@ -58,15 +49,12 @@ void read_folder(const Share& share, const std::string& path, std::vector<FileEn
                  std::vector<std::string>& subfolders) {
     auto folder = share.open_folder(path);
     if (!folder) return;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder->fd.get()));
-    if (!dir) return;
-    const int fd = folder->fd.release();  // now owned by the DIR stream
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const Entry found = entry_of(share, fd, folder->path, *entry);
-        if (found.kind == Kind::folder) subfolders.emplace_back(name);
-        if (found.kind == Kind::file) files.push_back({std::string(name), found.size});
+    std::vector<platform::FolderItem> items;
+    platform::list_folder(folder->fd.get(), platform::ItemDetail::status, items);  // what was read, if not all
+    for (auto& item : items) {
+        const Entry found = entry_of(share, folder->path, item);
+        if (found.kind == Kind::folder) subfolders.push_back(std::move(item.name));
+        if (found.kind == Kind::file) files.push_back({std::move(item.name), found.size});
     }
 }
 
@@ -98,7 +86,7 @@ std::string own_name(const Location& location, const Share& share) {
 
 void collect_zip_members(const Share& share, const Location& selected, std::vector<ZipMember>& members) {
     if (selected.is_regular_file()) {
-        const auto size = static_cast<std::uint64_t>(selected.status.st_size);
+        const auto size = selected.status.size;
         members.push_back({selected.path, own_name(selected, share), size});
     } else if (selected.is_folder()) {
         walk_folder(share, selected.path, own_name(selected, share), members);
@@ -115,7 +103,8 @@ bool pack(ZipWriter& writer, const Share& share, const ZipMember& member) {
         if (error.action == FsAction::resolve && error.code == ENOENT && !share.has_entry(member.source)) return false;
         throw std::system_error(error.code, std::generic_category(), "cannot open " + member.source);
     }
-    writer.add_file(file->fd.get(), file->status.st_mtime, member.size, member.name);
+    writer.add_file(file->fd.get(), static_cast<std::time_t>(file->status.modified_whole_seconds()), member.size,
+                    member.name);
     return true;
 }
 
@@ -123,7 +112,7 @@ bool pack(ZipWriter& writer, const Share& share, const ZipMember& member) {
 
 // No member is read past the size it was listed with, and that size decided
 // its ZIP64 form: the writer never has to ask for ZIP64 afterwards.
-void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members) {
+void write_zip(platform::NativeFile fd, const Share& share, const std::vector<ZipMember>& members) {
     ZipWriter writer(fd);
     for (const auto& member : members) pack(writer, share, member);
     writer.finish();

@@ -32,6 +32,6 @@ void collect_zip_members(const Share& share, const Location& selected, std::vect
 // listed is packed up to the size it had then (what it held when the
 // archive's size was judged), so the archive never outgrows that judgement;
 // a file that shrank is packed as it is read. Throws on any failure.
-void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members);
+void write_zip(platform::NativeFile fd, const Share& share, const std::vector<ZipMember>& members);
 
 }  // namespace razorezi

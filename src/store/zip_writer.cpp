@@ -1,9 +1,6 @@
 #include "store/zip_writer.hpp"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,7 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "store/unique_fd.hpp"
+#include "platform/clock.hpp"
+#include "platform/entry_status.hpp"
+#include "platform/file_io.hpp"
+#include "platform/file_read.hpp"
 
 namespace razorezi {
 
@@ -44,10 +44,12 @@ uLong read_stream(voidpf, voidpf stream, void* buf, uLong size) {
 uLong write_stream(voidpf, voidpf stream, const void* buf, uLong size) {
     return std::fwrite(buf, 1, size, static_cast<FILE*>(stream));
 }
-ZPOS64_T tell_stream(voidpf, voidpf stream) { return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream))); }
+ZPOS64_T tell_stream(voidpf, voidpf stream) {
+    return static_cast<ZPOS64_T>(platform::stream_tell(static_cast<FILE*>(stream)));
+}
 long seek_stream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+    return platform::stream_seek(static_cast<FILE*>(stream), static_cast<std::int64_t>(offset), whence) == 0 ? 0 : -1;
 }
 int close_stream(voidpf, voidpf) { return 0; }
 int error_stream(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
@@ -71,23 +73,20 @@ int level_for(const char* data, std::size_t size) {
 // A file's bytes up to a limit, however much more it holds by now.
 class FdSource final : public MemberSource {
 public:
-    FdSource(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
+    FdSource(platform::NativeFile fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
     std::size_t read(char* dest, std::size_t size) override {
         if (left_ < size) size = static_cast<std::size_t>(left_);
         if (size == 0) return 0;
-        for (;;) {
-            const ssize_t got = ::read(fd_, dest, size);
-            if (got >= 0) {
-                left_ -= static_cast<std::uint64_t>(got);
-                return static_cast<std::size_t>(got);
-            }
-            if (errno != EINTR) fail_errno("read");
-        }
+        const std::size_t got = platform::read_at(fd_, dest, size, offset_);
+        left_ -= got;
+        offset_ += got;
+        return got;
     }
 
 private:
-    int fd_;
+    platform::NativeFile fd_;
     std::uint64_t left_;
+    std::uint64_t offset_ = 0;
 };
 
 std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
@@ -113,26 +112,30 @@ std::uint64_t get_le(const unsigned char* data, int bytes) {
     return value;
 }
 
-void pread_all(int fd, unsigned char* dest, std::size_t size, off_t at) {
-    if (::pread(fd, dest, size, at) != static_cast<ssize_t>(size)) fail_errno("cannot read the archive's end");
+void read_all_at(platform::NativeFile fd, unsigned char* dest, std::size_t size, std::uint64_t at) {
+    if (platform::read_at(fd, reinterpret_cast<char*>(dest), size, at) != size)
+        throw std::runtime_error("cannot read the archive's end");
 }
 
 // minizip writes the ZIP64 end records only for offsets past 4 GiB, not for
 // member counts of 65,535 and more. Readers that trust the 16-bit count
 // then lose members, so the end of such an archive is rewritten with them.
-void add_zip64_end_records(int fd, std::uint64_t member_count) {
+void add_zip64_end_records(platform::NativeFile fd, std::uint64_t member_count) {
     constexpr std::size_t EOCD_SIZE = 22;
     constexpr std::size_t LOCATOR_SIZE = 20;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < static_cast<off_t>(EOCD_SIZE + LOCATOR_SIZE)) throw std::runtime_error("archive too short");
+    platform::EntryStatus status;
+    if (const int error = platform::status_of(fd, status); error != 0)
+        throw std::system_error(error, std::generic_category(), "cannot read the archive's size");
+    const std::uint64_t end = status.size;
+    if (end < EOCD_SIZE + LOCATOR_SIZE) throw std::runtime_error("archive too short");
     unsigned char tail[EOCD_SIZE + LOCATOR_SIZE];
-    pread_all(fd, tail, sizeof tail, end - static_cast<off_t>(sizeof tail));
+    read_all_at(fd, tail, sizeof tail, end - sizeof tail);
     if (get_le(tail, 4) == 0x07064b50) return;  // the locator is already there
     const unsigned char* eocd = tail + LOCATOR_SIZE;
     if (get_le(eocd, 4) != 0x06054b50) throw std::runtime_error("archive end record not found");
     const std::uint64_t directory_size = get_le(eocd + 12, 4);
     const std::uint64_t directory_offset = get_le(eocd + 16, 4);
-    const std::uint64_t record_offset = static_cast<std::uint64_t>(end) - EOCD_SIZE;
+    const std::uint64_t record_offset = end - EOCD_SIZE;
 
     std::string records;
     put_le(records, 0x06064b50, 4);  // ZIP64 end of central directory record
@@ -153,16 +156,15 @@ void add_zip64_end_records(int fd, std::uint64_t member_count) {
     put_le(records, 0xFFFF, 2);
     put_le(records, 0xFFFF, 2);
     records.append(reinterpret_cast<const char*>(eocd) + 12, EOCD_SIZE - 12);
-    if (::pwrite(fd, records.data(), records.size(), static_cast<off_t>(record_offset)) !=
-        static_cast<ssize_t>(records.size()))
-        fail_errno("cannot write the archive's end");
+    if (const int error = platform::write_at(fd, records, record_offset); error != 0)
+        throw std::system_error(error, std::generic_category(), "cannot write the archive's end");
 }
 
 }  // namespace
 
 std::uint32_t dos_date_time(std::time_t mtime) {
     std::tm local{};
-    if (localtime_r(&mtime, &local) == nullptr) local = std::tm{};
+    if (!platform::local_time(mtime, local)) local = std::tm{};
     const int year = local.tm_year + 1900;
     if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
     if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
@@ -188,6 +190,7 @@ struct ZipWriter::Impl {
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
     };
+    platform::NativeFile file = platform::NO_FILE;
     std::unique_ptr<FILE, FileCloser> stream;
     std::vector<char> stream_buffer = std::vector<char>(STDIO_BUFFER);
     std::vector<char> block = std::vector<char>(READ_BLOCK);
@@ -198,14 +201,10 @@ struct ZipWriter::Impl {
     }
 };
 
-ZipWriter::ZipWriter(int fd) : impl_(std::make_unique<Impl>()) {
-    const int own = ::dup(fd);
-    if (own < 0) fail_errno("dup");
-    impl_->stream.reset(::fdopen(own, "w+b"));
-    if (!impl_->stream) {
-        ::close(own);
-        fail_errno("fdopen");
-    }
+ZipWriter::ZipWriter(platform::NativeFile fd) : impl_(std::make_unique<Impl>()) {
+    impl_->file = fd;
+    impl_->stream.reset(platform::open_stream(fd));
+    if (!impl_->stream) fail_errno("cannot open the archive");
     std::setvbuf(impl_->stream.get(), impl_->stream_buffer.data(), _IOFBF, impl_->stream_buffer.size());
     zlib_filefunc64_def functions{};
     functions.zopen64_file = open_stream;
@@ -247,8 +246,9 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
     if (zipCloseFileInZip(impl_->zip) != ZIP_OK) throw std::runtime_error("cannot finish " + name + " in the archive");
 }
 
-void ZipWriter::add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+void ZipWriter::add_file(platform::NativeFile fd, std::time_t mtime, std::uint64_t size, const std::string& name,
+                         bool force_zip64) {
+    platform::advise_sequential(fd);
     FdSource source(fd, size);
     add(name, MemberInfo{mtime, size, force_zip64}, source);
 }
@@ -257,7 +257,7 @@ void ZipWriter::finish() {
     zipFile zip = std::exchange(impl_->zip, nullptr);
     if (zipClose(zip, nullptr) != ZIP_OK) throw std::runtime_error("cannot finish the archive");
     if (std::fflush(impl_->stream.get()) != 0) fail_errno("cannot write the archive");
-    if (members_ >= 0xFFFF) add_zip64_end_records(fileno(impl_->stream.get()), members_);
+    if (members_ >= 0xFFFF) add_zip64_end_records(impl_->file, members_);
 }
 
 }  // namespace razorezi

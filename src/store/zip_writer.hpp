@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 // A member that outgrew the 32-bit size fields while it was packed without
@@ -49,7 +51,7 @@ std::uint64_t zip_size_bound(std::uint64_t content, std::uint64_t members, std::
 class ZipWriter {
 public:
     // `fd` stays owned by the caller and must outlive the writer.
-    explicit ZipWriter(int fd);
+    explicit ZipWriter(platform::NativeFile fd);
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
     ~ZipWriter();
@@ -59,7 +61,7 @@ public:
     void add(const std::string& name, const MemberInfo& info, MemberSource& source);
     // Adds at most `size` bytes of the open regular file `fd` (read from
     // where it stands) under `name`: fewer when it ends sooner.
-    void add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64 = false);
+    void add_file(platform::NativeFile fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64 = false);
     // Writes the central directory and flushes; the writer is done afterwards.
     void finish();
 

@@ -1,7 +1,6 @@
 #include "store/thumbnail_cache.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -10,7 +9,9 @@ namespace {
 
 constexpr std::size_t ENTRY = 1000;  // bytes each test thumbnail costs in the cache
 
-ThumbnailKey key(ino_t inode) { return {.device = 1, .inode = inode, .size = 5000, .mtime_ns = 42, .side = 200}; }
+ThumbnailKey key(std::uint64_t file) {
+    return {.file = {.volume = 1, .high = 0, .low = file}, .size = 5000, .mtime_ns = 42, .side = 200};
+}
 
 std::string jpeg(char fill) { return std::string(ENTRY - ThumbnailCache::ENTRY_OVERHEAD, fill); }
 
@@ -28,11 +29,11 @@ TEST(ThumbnailCache, ReturnsWhatWasStoredUnderTheSameKeyOnly) {
 }
 
 TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
-    struct stat info{};
-    info.st_dev = 7;
-    info.st_ino = 99;
-    info.st_size = 1234;
-    info.st_mtim = {1700000000, 5};
+    platform::EntryStatus info;
+    info.kind = platform::EntryKind::file;
+    info.identity = {.volume = 7, .high = 0, .low = 99};
+    info.size = 1234;
+    info.modified_ns = 1700000000'000000005;
     const ThumbnailKey base = thumbnail_key(info, 200);
     EXPECT_EQ(base.mtime_ns, 1700000000'000000005);
 
@@ -41,18 +42,19 @@ TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
     EXPECT_TRUE(cache.find(thumbnail_key(info, 200)));
 
     const auto changed = [&](auto change) {
-        struct stat other = info;
+        platform::EntryStatus other = info;
         int side = 200;
         change(other, side);
         return thumbnail_key(other, side);
     };
     const ThumbnailKey misses[] = {
-        changed([](struct stat& s, int&) { s.st_mtim.tv_nsec += 1; }),  // rewritten within the same second
-        changed([](struct stat& s, int&) { s.st_mtim.tv_sec -= 60; }),
-        changed([](struct stat& s, int&) { s.st_size += 1; }),
-        changed([](struct stat& s, int&) { s.st_ino += 1; }),  // another file
-        changed([](struct stat& s, int&) { s.st_dev += 1; }),
-        changed([](struct stat&, int& side) { side = 100; }),
+        changed([](platform::EntryStatus& s, int&) { s.modified_ns += 1; }),  // rewritten within the same second
+        changed([](platform::EntryStatus& s, int&) { s.modified_ns -= 60'000'000'000; }),
+        changed([](platform::EntryStatus& s, int&) { s.size += 1; }),
+        changed([](platform::EntryStatus& s, int&) { s.identity.low += 1; }),  // another file
+        changed([](platform::EntryStatus& s, int&) { s.identity.high += 1; }),
+        changed([](platform::EntryStatus& s, int&) { s.identity.volume += 1; }),
+        changed([](platform::EntryStatus&, int& side) { side = 100; }),
     };
     for (const ThumbnailKey& miss : misses) EXPECT_FALSE(cache.find(miss));
 }

@@ -1,11 +1,8 @@
 #include "store/share_walk.hpp"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "platform/folder_ops.hpp"
 #include "store/share_path.hpp"
 
 namespace razorezi {
@@ -14,8 +11,6 @@ namespace {
 
 // Links followed in one resolution before it counts as a loop.
 constexpr int MAX_LINKS = 40;
-
-constexpr int PATH_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -35,8 +30,7 @@ FsError ShareWalk::refused(int code) const { return FsError{code, FsAction::reso
 void ShareWalk::stand_at_share_folder() {
     resolved_.clear();
     parent_.reset();
-    current_.reset(::fcntl(share_.root_fd(), F_DUPFD_CLOEXEC, 0));
-    if (current_) ::fstat(current_.get(), &status_);
+    if (platform::duplicate(share_.root(), current_) == 0) platform::status_of(current_.get(), status_);
     above_ = 0;
 }
 
@@ -60,18 +54,18 @@ FsStatus ShareWalk::step(std::string part, std::deque<std::string>& pending) {
         return FsDone{};
     }
     if (!current_) return refused(ENOENT);
-    if (!S_ISDIR(status_.st_mode)) return refused(ENOTDIR);
-    UniqueFd next(::openat(current_.get(), part.c_str(), PATH_FLAGS));
-    if (!next) {
-        if (errno != ENOENT) return refused(errno);
+    if (!status_.is_folder()) return refused(ENOTDIR);
+    UniqueFd next;
+    if (const int error = platform::open_entry(current_.get(), part, next); error != 0) {
+        if (error != ENOENT) return refused(error);
         missing_ = true;
         resolved_.push_back(std::move(part));
         parent_ = std::move(current_);
         return FsDone{};
     }
-    struct stat next_status {};
-    if (::fstat(next.get(), &next_status) != 0) return refused(errno);
-    if (S_ISLNK(next_status.st_mode)) return follow_link(next, pending);
+    EntryStatus next_status;
+    if (const int error = platform::status_of(next.get(), next_status); error != 0) return refused(error);
+    if (next_status.is_link()) return follow_link(next, pending);
     resolved_.push_back(std::move(part));
     parent_ = std::move(current_);
     current_ = std::move(next);
@@ -104,11 +98,8 @@ FsStatus ShareWalk::come_back(const std::string& part) {
 
 FsStatus ShareWalk::follow_link(const UniqueFd& link, std::deque<std::string>& pending) {
     if (++links_ > MAX_LINKS) return refused(ELOOP);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target);
-    if (length < 0) return refused(errno);
-    if (length == 0 || static_cast<std::size_t>(length) >= sizeof target) return refused(ENOENT);
-    const std::string_view text(target, static_cast<std::size_t>(length));
+    std::string text;
+    if (const int error = platform::read_link(link.get(), text); error != 0) return refused(error);
     if (text[0] == '/') {
         resolved_.clear();
         parent_.reset();
@@ -121,19 +112,20 @@ FsStatus ShareWalk::follow_link(const UniqueFd& link, std::deque<std::string>& p
     return FsDone{};
 }
 
-// Opens the resolved folders again from the share's descriptor after "..";
+// Opens the resolved folders again from the share's handle after "..";
 // each of them was a real folder a moment ago, so no link is followed.
 FsStatus ShareWalk::reopen() {
     const std::vector<std::string> names = std::move(resolved_);
     stand_at_share_folder();
     for (const auto& name : names) {
-        UniqueFd next(::openat(current_.get(), name.c_str(), PATH_FLAGS | O_DIRECTORY));
-        if (!next) return refused(errno == ELOOP ? EXDEV : errno);
+        UniqueFd next;
+        if (const int error = platform::open_entry(current_.get(), name, next); error != 0) return refused(error);
+        if (const int error = platform::status_of(next.get(), status_); error != 0) return refused(error);
+        if (!status_.is_folder()) return refused(status_.is_link() ? EXDEV : ENOTDIR);
         resolved_.push_back(name);
         parent_ = std::move(current_);
         current_ = std::move(next);
     }
-    if (::fstat(current_.get(), &status_) != 0) return refused(errno);
     return FsDone{};
 }
 
