@@ -1,11 +1,8 @@
 #include "store/bulk_archive.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "platform/file_status.hpp"
 #include "store/zip_writer.hpp"
 
 namespace razorezi {
@@ -28,12 +25,6 @@ Judged judge(const std::vector<ZipMember>& members) {
     return judged;
 }
 
-std::uint64_t file_size(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-    return static_cast<std::uint64_t>(status.st_size);
-}
-
 }  // namespace
 
 BuiltArchive::BuiltArchive(ArchiveBudget::Reservation space, TempFile file, std::uint64_t size)
@@ -45,8 +36,8 @@ ArchiveResult build_archive(const Share& share, const std::vector<ZipMember>& me
     if (auto* refusal = std::get_if<ArchiveRefusal>(&reserved)) return std::move(*refusal);
     auto space = std::get<ArchiveBudget::Reservation>(std::move(reserved));
     TempFile file(".zip");
-    write_zip(file.fd(), share, members);
-    const std::uint64_t size = file_size(file.fd());
+    write_zip(file.handle().get(), share, members);
+    const std::uint64_t size = platform::file_status(file.handle().get()).size;
     // While it is sent, the archive holds what its file takes, not its bound.
     space.shrink_to(size);
     return BuiltArchive(std::move(space), std::move(file), size);

@@ -19,7 +19,6 @@ class BuiltArchive {
 public:
     BuiltArchive(ArchiveBudget::Reservation space, TempFile file, std::uint64_t size);
 
-    int fd() const { return file_.fd(); }
     const UniqueFd& handle() const { return file_.handle(); }
     std::uint64_t size() const { return size_; }
 

@@ -10,7 +10,7 @@ namespace razorezi {
 std::string FdByteSource::read(std::uint64_t offset, std::size_t length) const {
     if (offset >= size_) return {};
     std::string bytes(std::min<std::uint64_t>(length, size_ - offset), '\0');
-    bytes.resize(platform::read_at(fd_, bytes.data(), bytes.size(), offset));
+    bytes.resize(platform::read_at(file_, bytes.data(), bytes.size(), offset));
     return bytes;
 }
 

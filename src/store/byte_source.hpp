@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 // Random access to a file's bytes for header parsing: a few small reads at
@@ -17,15 +19,15 @@ public:
     virtual std::uint64_t size() const = 0;
 };
 
-// An open descriptor read with pread: its file offset is left alone.
+// An open file read at offsets (pread, ReadFile at an offset).
 class FdByteSource final : public ByteSource {
 public:
-    FdByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    FdByteSource(platform::NativeFile file, std::uint64_t size) : file_(file), size_(size) {}
     std::string read(std::uint64_t offset, std::size_t length) const override;
     std::uint64_t size() const override { return size_; }
 
 private:
-    int fd_;
+    platform::NativeFile file_;
     std::uint64_t size_;
 };
 

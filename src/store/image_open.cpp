@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/c_descriptor.hpp"
 #include "platform/file_read.hpp"
 
 namespace razorezi {
@@ -29,16 +30,18 @@ int free_buffer(void* data, void*) {
 }
 
 // `length` bytes from the start of the file, in a buffer the blob owns.
-BlobRef read_blob(int fd, std::size_t length) {
+BlobRef read_blob(platform::NativeFile file, std::size_t length) {
     auto* data = static_cast<char*>(g_malloc(length > 0 ? length : 1));
     BlobRef blob(vips_blob_new(free_buffer, data, length));
-    if (platform::read_at(fd, data, length, 0) < length) throw std::runtime_error("file shrank while being read");
+    if (platform::read_at(file, data, length, 0) < length) throw std::runtime_error("file shrank while being read");
     return blob;
 }
 
-VImage open_source(int fd, RasterFormat format, int shrink) {
-    if (::lseek(fd, 0, SEEK_SET) < 0) throw std::system_error(errno, std::generic_category(), "seek");
-    const VSource source = VSource::new_from_descriptor(fd);
+VImage open_source(platform::NativeFile file, RasterFormat format, int shrink) {
+    // The source reads through a descriptor of its own, from the start.
+    const platform::CDescriptor descriptor(file, platform::CDescriptor::Access::read);
+    if (::lseek(descriptor.get(), 0, SEEK_SET) < 0) throw std::system_error(errno, std::generic_category(), "seek");
+    const VSource source = VSource::new_from_descriptor(descriptor.get());
     vips::VOption* options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
     switch (format) {
         case RasterFormat::jpeg:
@@ -58,9 +61,9 @@ VImage open_source(int fd, RasterFormat format, int shrink) {
 
 }  // namespace
 
-VImage open_image(int fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes) {
-    if (format != RasterFormat::bmp) return open_source(fd, format, shrink);
-    const BlobRef blob = read_blob(fd, static_cast<std::size_t>(bmp_bytes));
+VImage open_image(platform::NativeFile file, RasterFormat format, int shrink, std::uint64_t bmp_bytes) {
+    if (format != RasterFormat::bmp) return open_source(file, format, shrink);
+    const BlobRef blob = read_blob(file, static_cast<std::size_t>(bmp_bytes));
     return VImage::magickload_buffer(blob.get());
 }
 

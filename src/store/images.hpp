@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 class Thumbnailer;
@@ -22,12 +24,13 @@ std::string logo_image_png();
 std::string generate_qr_png(const std::string& text);
 
 // JPEG bytes (quality 80) of a size x size thumbnail of the raster image open
-// in `fd` (named `file_name` in messages), made by `thumbnailer`
+// in `file` (named `file_name` in messages), made by `thumbnailer`
 // (thumbnailer.hpp), which every request shares: only JPEG, PNG, GIF, WebP, TIFF and BMP are
 // decoded, never an image whose decode would pass the memory budget; a few
 // decodes at a time; recent thumbnails of unchanged files come from memory.
 // On failure prints the thumbnail console line and rethrows.
-std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size = 200);
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile file, std::string_view file_name,
+                               int size = 200);
 
 // The thumbnail console line for a file that could not be made into one.
 void report_thumbnail_failure(std::string_view file_name, std::string_view text);

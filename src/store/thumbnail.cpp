@@ -11,9 +11,10 @@ void report_thumbnail_failure(std::string_view file_name, std::string_view text)
     std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << text << std::endl;
 }
 
-std::string generate_thumbnail(Thumbnailer& thumbnailer, int fd, std::string_view file_name, int size) {
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile file, std::string_view file_name,
+                               int size) {
     try {
-        return thumbnailer.make(fd, size);
+        return thumbnailer.make(file, size);
     } catch (const std::exception& error) {
         report_thumbnail_failure(file_name, failure_text(error));
         throw;

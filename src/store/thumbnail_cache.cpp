@@ -1,14 +1,11 @@
 #include "store/thumbnail_cache.hpp"
 
-#include <sys/stat.h>
-
 #include <functional>
 
 namespace razorezi {
 
-ThumbnailKey thumbnail_key(const struct stat& info, int side) {
-    const std::int64_t mtime_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return {info.st_dev, info.st_ino, info.st_size, mtime_ns, side};
+ThumbnailKey thumbnail_key(const platform::FileStatus& info, int side) {
+    return {info.volume, info.file_id, info.size, info.mtime_ns, side};
 }
 
 std::size_t ThumbnailCache::Hash::operator()(const ThumbnailKey& key) const {
@@ -16,7 +13,7 @@ std::size_t ThumbnailCache::Hash::operator()(const ThumbnailKey& key) const {
     const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::uint64_t>{}(key.device));
     mix(std::hash<std::uint64_t>{}(key.inode));
-    mix(std::hash<std::int64_t>{}(key.size));
+    mix(std::hash<std::uint64_t>{}(key.size));
     mix(std::hash<std::int64_t>{}(key.mtime_ns));
     mix(std::hash<int>{}(key.side));
     return seed;

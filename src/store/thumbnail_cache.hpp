@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -10,24 +8,25 @@
 #include <string>
 #include <unordered_map>
 
-struct stat;
+#include "platform/file_status.hpp"
 
 namespace razorezi {
 
-// Names one version of one file's thumbnail: the file by device and inode
-// (the same file under any path), its size and modification time (a changed
-// file misses), and the thumbnail's side.
+// Names one version of one file's thumbnail: the file by its file system
+// and its number there (device and inode, volume and file index: the same
+// file under any path), its size and modification time (a changed file
+// misses), and the thumbnail's side.
 struct ThumbnailKey {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
     std::int64_t mtime_ns = 0;
     int side = 0;
 
     bool operator==(const ThumbnailKey&) const = default;
 };
 
-ThumbnailKey thumbnail_key(const struct stat& info, int side);
+ThumbnailKey thumbnail_key(const platform::FileStatus& info, int side);
 
 // Recently made thumbnails, least recently used dropped first, bounded by
 // the bytes they hold. Safe to use from several threads.

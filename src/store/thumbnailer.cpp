@@ -1,7 +1,5 @@
 #include "store/thumbnailer.hpp"
 
-#include <sys/stat.h>
-
 #include <vips/vips8>
 
 #include <cerrno>
@@ -56,11 +54,10 @@ std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side) {
     return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", JPEG_QUALITY)->set("strip", true)));
 }
 
-struct stat regular_file_info(int fd) {
-    struct stat info{};
-    if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "stat");
-    if (S_ISDIR(info.st_mode)) throw std::system_error(EISDIR, std::generic_category(), "read");
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
+platform::FileStatus regular_file_info(platform::NativeFile file) {
+    const platform::FileStatus info = platform::file_status(file);
+    if (info.kind == platform::FileKind::folder) throw std::system_error(EISDIR, std::generic_category(), "read");
+    if (info.kind != platform::FileKind::regular) throw std::runtime_error("not a regular file");
     return info;
 }
 
@@ -69,17 +66,17 @@ struct stat regular_file_info(int fd) {
 Thumbnailer::Thumbnailer(ThumbnailLimits limits)
     : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes) {}
 
-std::string Thumbnailer::make(int fd, int side) {
-    const struct stat info = regular_file_info(fd);
+std::string Thumbnailer::make(platform::NativeFile file, int side) {
+    const platform::FileStatus info = regular_file_info(file);
     const ThumbnailKey key = thumbnail_key(info, side);
     if (auto cached = cache_.find(key)) return std::move(*cached);
-    std::string jpeg = render(fd, info, side);
+    std::string jpeg = render(file, info, side);
     cache_.store(key, jpeg);
     return jpeg;
 }
 
-std::string Thumbnailer::render(int fd, const struct stat& info, int side) {
-    const FdByteSource source(fd, static_cast<std::uint64_t>(info.st_size));
+std::string Thumbnailer::render(platform::NativeFile file, const platform::FileStatus& info, int side) {
+    const FdByteSource source(file, info.size);
     const auto format = sniff_raster_format(source.read(0, HEAD_BYTES));
     if (!format) throw std::runtime_error("not a supported image format");
     const ImageFacts facts = read_image_facts(*format, source);
@@ -87,7 +84,7 @@ std::string Thumbnailer::render(int fd, const struct stat& info, int side) {
 
     ensure_vips();
     const DecodeLimiter::Slot slot = limiter_.acquire();
-    const VImage image = open_image(fd, *format, plan.shrink, facts.fixed_bytes);  // a BMP's bytes to read
+    const VImage image = open_image(file, *format, plan.shrink, facts.fixed_bytes);  // a BMP's bytes to read
     recheck_decode(facts, plan.shrink, image.width(), image.height(), limits_.decode_budget);
     // Without shrinking, the decoder's own size stands (a GIF canvas may be wider than its header said).
     if (plan.shrink == 1) plan.fitted = fit_within(image.width(), image.height(), side);

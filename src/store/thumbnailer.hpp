@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_status.hpp"
+#include "platform/native_file.hpp"
 #include "store/decode_limiter.hpp"
 #include "store/thumbnail_cache.hpp"
 
@@ -28,13 +30,13 @@ public:
     explicit Thumbnailer(ThumbnailLimits limits = {});
 
     // JPEG bytes (quality 80) of a side x side thumbnail of the image open in
-    // `fd`. Throws on any failure; nothing is cached then.
-    std::string make(int fd, int side);
+    // `file`. Throws on any failure; nothing is cached then.
+    std::string make(platform::NativeFile file, int side);
 
     const ThumbnailCache& cache() const { return cache_; }
 
 private:
-    std::string render(int fd, const struct stat& info, int side);
+    std::string render(platform::NativeFile file, const platform::FileStatus& info, int side);
 
     const ThumbnailLimits limits_;
     DecodeLimiter limiter_;

@@ -123,8 +123,8 @@ bool pack(ZipWriter& writer, const Share& share, const ZipMember& member) {
 
 // No member is read past the size it was listed with, and that size decided
 // its ZIP64 form: the writer never has to ask for ZIP64 afterwards.
-void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members) {
-    ZipWriter writer(fd);
+void write_zip(platform::NativeFile file, const Share& share, const std::vector<ZipMember>& members) {
+    ZipWriter writer(file);
     for (const auto& member : members) pack(writer, share, member);
     writer.finish();
 }

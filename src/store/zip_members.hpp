@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_file.hpp"
 #include "store/share.hpp"
 
 namespace razorezi {
@@ -25,13 +26,13 @@ struct ZipMember {
 //   cannot be listed are skipped.
 void collect_zip_members(const Share& share, const Location& selected, std::vector<ZipMember>& members);
 
-// Writes the members, in order, as a complete ZIP archive into `fd` (an
+// Writes the members, in order, as a complete ZIP archive into `file` (an
 // empty file), each opened through the share as it is packed. A member whose
 // path has nothing left at it (deleted since it was listed) is skipped; one
 // that cannot be read fails the archive. A file that has grown since it was
 // listed is packed up to the size it had then (what it held when the
 // archive's size was judged), so the archive never outgrows that judgement;
 // a file that shrank is packed as it is read. Throws on any failure.
-void write_zip(int fd, const Share& share, const std::vector<ZipMember>& members);
+void write_zip(platform::NativeFile file, const Share& share, const std::vector<ZipMember>& members);
 
 }  // namespace razorezi

@@ -1,9 +1,6 @@
 #include "store/zip_writer.hpp"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,7 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "store/unique_fd.hpp"
+#include "platform/c_descriptor.hpp"
+#include "platform/file_read.hpp"
+#include "platform/file_status.hpp"
+#include "platform/file_write.hpp"
 
 namespace razorezi {
 
@@ -71,22 +71,17 @@ int level_for(const char* data, std::size_t size) {
 // A file's bytes up to a limit, however much more it holds by now.
 class FdSource final : public MemberSource {
 public:
-    FdSource(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
+    FdSource(platform::NativeFile file, std::uint64_t limit) : file_(file), left_(limit) {}
     std::size_t read(char* dest, std::size_t size) override {
         if (left_ < size) size = static_cast<std::size_t>(left_);
         if (size == 0) return 0;
-        for (;;) {
-            const ssize_t got = ::read(fd_, dest, size);
-            if (got >= 0) {
-                left_ -= static_cast<std::uint64_t>(got);
-                return static_cast<std::size_t>(got);
-            }
-            if (errno != EINTR) fail_errno("read");
-        }
+        const std::size_t got = platform::read_next(file_, dest, size);
+        left_ -= got;
+        return got;
     }
 
 private:
-    int fd_;
+    platform::NativeFile file_;
     std::uint64_t left_;
 };
 
@@ -113,26 +108,23 @@ std::uint64_t get_le(const unsigned char* data, int bytes) {
     return value;
 }
 
-void pread_all(int fd, unsigned char* dest, std::size_t size, off_t at) {
-    if (::pread(fd, dest, size, at) != static_cast<ssize_t>(size)) fail_errno("cannot read the archive's end");
-}
-
 // minizip writes the ZIP64 end records only for offsets past 4 GiB, not for
 // member counts of 65,535 and more. Readers that trust the 16-bit count
 // then lose members, so the end of such an archive is rewritten with them.
-void add_zip64_end_records(int fd, std::uint64_t member_count) {
+void add_zip64_end_records(platform::NativeFile file, std::uint64_t member_count) {
     constexpr std::size_t EOCD_SIZE = 22;
     constexpr std::size_t LOCATOR_SIZE = 20;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < static_cast<off_t>(EOCD_SIZE + LOCATOR_SIZE)) throw std::runtime_error("archive too short");
+    const std::uint64_t end = platform::file_status(file).size;
+    if (end < EOCD_SIZE + LOCATOR_SIZE) throw std::runtime_error("archive too short");
     unsigned char tail[EOCD_SIZE + LOCATOR_SIZE];
-    pread_all(fd, tail, sizeof tail, end - static_cast<off_t>(sizeof tail));
+    if (platform::read_at(file, reinterpret_cast<char*>(tail), sizeof tail, end - sizeof tail) != sizeof tail)
+        throw std::runtime_error("cannot read the archive's end");
     if (get_le(tail, 4) == 0x07064b50) return;  // the locator is already there
     const unsigned char* eocd = tail + LOCATOR_SIZE;
     if (get_le(eocd, 4) != 0x06054b50) throw std::runtime_error("archive end record not found");
     const std::uint64_t directory_size = get_le(eocd + 12, 4);
     const std::uint64_t directory_offset = get_le(eocd + 16, 4);
-    const std::uint64_t record_offset = static_cast<std::uint64_t>(end) - EOCD_SIZE;
+    const std::uint64_t record_offset = end - EOCD_SIZE;
 
     std::string records;
     put_le(records, 0x06064b50, 4);  // ZIP64 end of central directory record
@@ -153,9 +145,7 @@ void add_zip64_end_records(int fd, std::uint64_t member_count) {
     put_le(records, 0xFFFF, 2);
     put_le(records, 0xFFFF, 2);
     records.append(reinterpret_cast<const char*>(eocd) + 12, EOCD_SIZE - 12);
-    if (::pwrite(fd, records.data(), records.size(), static_cast<off_t>(record_offset)) !=
-        static_cast<ssize_t>(records.size()))
-        fail_errno("cannot write the archive's end");
+    platform::write_at(file, records.data(), records.size(), record_offset);
 }
 
 }  // namespace
@@ -185,6 +175,7 @@ std::uint64_t zip_size_bound(std::uint64_t content, std::uint64_t members, std::
 }
 
 struct ZipWriter::Impl {
+    platform::NativeFile file;
     struct FileCloser {
         void operator()(FILE* file) const { std::fclose(file); }
     };
@@ -198,14 +189,12 @@ struct ZipWriter::Impl {
     }
 };
 
-ZipWriter::ZipWriter(int fd) : impl_(std::make_unique<Impl>()) {
-    const int own = ::dup(fd);
-    if (own < 0) fail_errno("dup");
-    impl_->stream.reset(::fdopen(own, "w+b"));
-    if (!impl_->stream) {
-        ::close(own);
-        fail_errno("fdopen");
-    }
+ZipWriter::ZipWriter(platform::NativeFile file) : impl_(std::make_unique<Impl>()) {
+    impl_->file = file;
+    platform::CDescriptor own(file, platform::CDescriptor::Access::read_write);
+    impl_->stream.reset(::fdopen(own.get(), "w+b"));
+    if (!impl_->stream) fail_errno("fdopen");
+    own.release();  // the stream owns it now
     std::setvbuf(impl_->stream.get(), impl_->stream_buffer.data(), _IOFBF, impl_->stream_buffer.size());
     zlib_filefunc64_def functions{};
     functions.zopen64_file = open_stream;
@@ -247,9 +236,10 @@ void ZipWriter::add(const std::string& name, const MemberInfo& info, MemberSourc
     if (zipCloseFileInZip(impl_->zip) != ZIP_OK) throw std::runtime_error("cannot finish " + name + " in the archive");
 }
 
-void ZipWriter::add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FdSource source(fd, size);
+void ZipWriter::add_file(platform::NativeFile file, std::time_t mtime, std::uint64_t size, const std::string& name,
+                         bool force_zip64) {
+    platform::advise_sequential(file);
+    FdSource source(file, size);
     add(name, MemberInfo{mtime, size, force_zip64}, source);
 }
 
@@ -257,7 +247,7 @@ void ZipWriter::finish() {
     zipFile zip = std::exchange(impl_->zip, nullptr);
     if (zipClose(zip, nullptr) != ZIP_OK) throw std::runtime_error("cannot finish the archive");
     if (std::fflush(impl_->stream.get()) != 0) fail_errno("cannot write the archive");
-    if (members_ >= 0xFFFF) add_zip64_end_records(fileno(impl_->stream.get()), members_);
+    if (members_ >= 0xFFFF) add_zip64_end_records(impl_->file, members_);
 }
 
 }  // namespace razorezi

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/native_file.hpp"
+
 namespace razorezi {
 
 // A member that outgrew the 32-bit size fields while it was packed without
@@ -48,8 +50,8 @@ std::uint64_t zip_size_bound(std::uint64_t content, std::uint64_t members, std::
 // carry the UTF-8 flag; ZIP64 is used where a size, offset or count needs it.
 class ZipWriter {
 public:
-    // `fd` stays owned by the caller and must outlive the writer.
-    explicit ZipWriter(int fd);
+    // `file` stays owned by the caller and must outlive the writer.
+    explicit ZipWriter(platform::NativeFile file);
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
     ~ZipWriter();
@@ -57,9 +59,10 @@ public:
     // Adds one member; throws Zip64Needed when it grows past the limit
     // without force_zip64, std::runtime_error on other failures.
     void add(const std::string& name, const MemberInfo& info, MemberSource& source);
-    // Adds at most `size` bytes of the open regular file `fd` (read from
+    // Adds at most `size` bytes of the open regular file `file` (read from
     // where it stands) under `name`: fewer when it ends sooner.
-    void add_file(int fd, std::time_t mtime, std::uint64_t size, const std::string& name, bool force_zip64 = false);
+    void add_file(platform::NativeFile file, std::time_t mtime, std::uint64_t size, const std::string& name,
+                  bool force_zip64 = false);
     // Writes the central directory and flushes; the writer is done afterwards.
     void finish();
 

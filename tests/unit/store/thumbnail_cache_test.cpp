@@ -1,7 +1,6 @@
 #include "store/thumbnail_cache.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -10,7 +9,7 @@ namespace {
 
 constexpr std::size_t ENTRY = 1000;  // bytes each test thumbnail costs in the cache
 
-ThumbnailKey key(ino_t inode) { return {.device = 1, .inode = inode, .size = 5000, .mtime_ns = 42, .side = 200}; }
+ThumbnailKey key(std::uint64_t inode) { return {.device = 1, .inode = inode, .size = 5000, .mtime_ns = 42, .side = 200}; }
 
 std::string jpeg(char fill) { return std::string(ENTRY - ThumbnailCache::ENTRY_OVERHEAD, fill); }
 
@@ -28,31 +27,31 @@ TEST(ThumbnailCache, ReturnsWhatWasStoredUnderTheSameKeyOnly) {
 }
 
 TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
-    struct stat info{};
-    info.st_dev = 7;
-    info.st_ino = 99;
-    info.st_size = 1234;
-    info.st_mtim = {1700000000, 5};
+    platform::FileStatus info;
+    info.kind = platform::FileKind::regular;
+    info.volume = 7;
+    info.file_id = 99;
+    info.size = 1234;
+    info.mtime_ns = 1700000000'000000005;
     const ThumbnailKey base = thumbnail_key(info, 200);
-    EXPECT_EQ(base.mtime_ns, 1700000000'000000005);
 
     ThumbnailCache cache(10 * ENTRY);
     cache.store(base, jpeg('a'));
     EXPECT_TRUE(cache.find(thumbnail_key(info, 200)));
 
     const auto changed = [&](auto change) {
-        struct stat other = info;
+        platform::FileStatus other = info;
         int side = 200;
         change(other, side);
         return thumbnail_key(other, side);
     };
     const ThumbnailKey misses[] = {
-        changed([](struct stat& s, int&) { s.st_mtim.tv_nsec += 1; }),  // rewritten within the same second
-        changed([](struct stat& s, int&) { s.st_mtim.tv_sec -= 60; }),
-        changed([](struct stat& s, int&) { s.st_size += 1; }),
-        changed([](struct stat& s, int&) { s.st_ino += 1; }),  // another file
-        changed([](struct stat& s, int&) { s.st_dev += 1; }),
-        changed([](struct stat&, int& side) { side = 100; }),
+        changed([](platform::FileStatus& s, int&) { s.mtime_ns += 1; }),  // rewritten within the same second
+        changed([](platform::FileStatus& s, int&) { s.mtime_ns -= 60'000'000'000; }),
+        changed([](platform::FileStatus& s, int&) { s.size += 1; }),
+        changed([](platform::FileStatus& s, int&) { s.file_id += 1; }),  // another file
+        changed([](platform::FileStatus& s, int&) { s.volume += 1; }),
+        changed([](platform::FileStatus&, int& side) { side = 100; }),
     };
     for (const ThumbnailKey& miss : misses) EXPECT_FALSE(cache.find(miss));
 }
