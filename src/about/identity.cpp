@@ -1,7 +1,6 @@
 #include "about/identity.hpp"
 
-#include <sys/utsname.h>
-
+#include "platform/system_name.hpp"
 
 namespace razorezi {
 
@@ -21,15 +20,9 @@ std::string compiler_version() {
 #endif
 }
 
-std::string os_description() {
-    utsname name{};
-    if (uname(&name) != 0) return "  ()";
-    return std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
-}
-
 }  // namespace
 
-SysInfo get_sys_info() { return {compiler_version(), os_description()}; }
+SysInfo get_sys_info() { return {compiler_version(), platform::system_description()}; }
 
 MetaRecord get_web_meta(const RunAddress& where) {
     const SysInfo sys = get_sys_info();

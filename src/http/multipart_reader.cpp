@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "http/query.hpp"
+#include "platform/byte_search.hpp"
 
 namespace razorezi {
 
@@ -13,17 +14,10 @@ constexpr std::string_view BLANK_LINE = "\r\n\r\n";
 constexpr std::string_view LINE_END = "\r\n";
 constexpr std::size_t MIN_CAPACITY = 4096;
 
-// Linear-time search (glibc's two-way memmem), so no body can make the
-// delimiter search quadratic.
-std::size_t find_bytes(std::string_view haystack, std::string_view needle) {
-    if (haystack.size() < needle.size()) return std::string_view::npos;  // also spares memmem a null start
-    const void* hit = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-    if (hit == nullptr) return std::string_view::npos;
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-}
-
+// The search takes linear time, so no body can make the delimiter search
+// quadratic.
 std::size_t find_from(std::string_view haystack, std::string_view needle, std::size_t from) {
-    const auto at = find_bytes(haystack.substr(from), needle);
+    const auto at = platform::find_bytes(haystack.substr(from), needle);
     return at == std::string_view::npos ? at : at + from;
 }
 
@@ -120,7 +114,7 @@ bool MultipartReader::step(bool at_end) {
 
 bool MultipartReader::step_preamble(bool at_end) {
     const std::string_view data = pending();
-    const auto at = find_bytes(data, delimiter_);
+    const auto at = platform::find_bytes(data, delimiter_);
     if (at != std::string_view::npos) {
         consume(at + delimiter_.size());
         enter(State::head);
@@ -169,7 +163,7 @@ bool MultipartReader::step_head(bool at_end) {
 
 bool MultipartReader::step_body(bool at_end) {
     const std::string_view data = pending();
-    const auto next = find_bytes(data, delimiter_);
+    const auto next = platform::find_bytes(data, delimiter_);
     if (next != std::string_view::npos) {
         end_piece(data.substr(0, next));
         consume(next + delimiter_.size());

@@ -9,7 +9,8 @@ namespace razorezi::launcher {
 // QApplication aborts the process when its platform cannot start, so this
 // runs first. Nullopt when no usable display exists.
 //   QT_QPA_PLATFORM set: its entries in order ("wayland;xcb"); otherwise
-//   wayland when only WAYLAND_DISPLAY is set, else xcb.
+//   wayland when only WAYLAND_DISPLAY is set, else xcb; on Windows, windows
+//   (its plugin in platforms\ beside the program).
 std::optional<std::string> usable_platform();
 
 }  // namespace razorezi::launcher

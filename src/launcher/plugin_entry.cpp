@@ -9,7 +9,14 @@
 #include "launcher/display_probe.hpp"
 #include "launcher/run_launcher.hpp"
 
-extern "C" __attribute__((visibility("default"))) int razorezi_launch_gui(razorezi::LauncherHost* host) {
+// Exported by name: the core looks the function up when it loads the plugin.
+#if defined(_WIN32)
+#define RAZOREZI_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define RAZOREZI_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" RAZOREZI_PLUGIN_EXPORT int razorezi_launch_gui(razorezi::LauncherHost* host) {
     using razorezi::LaunchResult;
     if (host == nullptr) return static_cast<int>(LaunchResult::unavailable);
     // A host that already runs a QApplication (an embedding program) lends it.

@@ -124,7 +124,10 @@ std::string format_double(double value) {
 
     if (exponent < -4 || exponent >= 16) {
         std::string out = sign + digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += std::string_view(digits).substr(1);
+        }
         char exp_text[16];
         std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + exp_text;
