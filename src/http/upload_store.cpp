@@ -1,11 +1,13 @@
 #include "http/upload_store.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
 #include "http/upload_names.hpp"
 #include "platform/file_io.hpp"
 #include "platform/folder_ops.hpp"
+#include "platform/path_text.hpp"
 
 namespace razorezi {
 
@@ -62,7 +64,10 @@ void UploadStore::part_data(std::string_view bytes) {
 void UploadStore::end_part() {
     if (const int error = platform::close_reporting(file_); error != 0) fail(FsAction::write, entry_, error);
     made_for_part_.clear();
-    saved_.push_back(entry_);
+    // Reported as the system writes paths: with backslashes on Windows.
+    std::string reported = entry_;
+    std::replace(reported.begin(), reported.end(), '/', platform::PATH_SEPARATOR);
+    saved_.push_back(std::move(reported));
 }
 
 // Innermost first; a folder that holds anything (a file this part began, or

@@ -11,7 +11,7 @@ import zipfile
 import pytest
 
 from conftest import Razorezi
-from upload_client import body_of, post_upload
+from upload_client import body_of, post_upload, saved_entries
 
 PIN = "4321"
 SECRET = b"TOP-SECRET-CONTENT"
@@ -106,7 +106,7 @@ def test_link_chains_reach_nothing_outside_and_inside_links_still_work(planted):
         for path in ("weird", "l_dir", "abs_out/dir"):
             reply = post_upload(server, body_of([("planted.txt", "x")]), query="?dir=" + q(path))
             assert reply.status == 200, path
-            assert json.loads(reply.body)["saved"][0].count("/") == 0, path  # landed in the share itself
+            assert saved_entries(reply.body)[0].count("/") == 0, path  # landed in the share itself
         assert snapshot(outside) == before
 
         # Links that stay inside, relative or absolute, still lead where they point.

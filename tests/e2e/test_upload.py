@@ -6,8 +6,8 @@ import threading
 
 import pytest
 
-from upload_client import (BOUNDARY, body_of, closing, field_part, file_part, post_upload, stamp_of,
-                           stamps_around_now, upload)
+from upload_client import (BOUNDARY, body_of, closing, field_part, file_part, post_upload, saved_entries,
+                           stamp_of, stamps_around_now, upload)
 
 
 def tree(folder):
@@ -43,7 +43,7 @@ def test_reply_lists_parts_in_order_with_ascii_json(server, share):
     assert reply.status == 200
     assert reply.header("Access-Control-Allow-Origin") is None
     assert b"\\u00e9" in reply.body
-    saved = json.loads(reply.body)["saved"]
+    saved = saved_entries(reply.body)
     assert [entry[len(stamp_of(entry)):] for entry in saved] == ["a.txt", "b/c.txt", "\u00e9.txt"]
     assert all((share / entry).is_file() for entry in saved)
 
@@ -105,7 +105,7 @@ def test_body_cut_short_stores_what_arrived(server, share):
         while chunk := sock.recv(65536):
             reply += chunk
     assert reply.startswith(b"HTTP/1.0 200 ")
-    saved = json.loads(reply.partition(b"\r\n\r\n")[2])["saved"]
+    saved = saved_entries(reply.partition(b"\r\n\r\n")[2])
     assert [entry[len(stamp_of(entry)):] for entry in saved] == ["whole.txt", "cut.txt"]
     assert (share / saved[0]).read_bytes() == b"complete"
     assert (share / saved[1]).read_bytes() == b"only the start"
@@ -122,7 +122,7 @@ def test_body_cut_short_stores_what_arrived(server, share):
 def test_content_is_cut_at_the_delimiter_only(server, share, body, expected):
     reply = post_upload(server, body)
     assert reply.status == 200
-    [entry] = json.loads(reply.body)["saved"]
+    [entry] = saved_entries(reply.body)
     assert entry.endswith("_a.txt")
     assert (share / entry).read_bytes() == expected
 

@@ -1,5 +1,6 @@
 """Builds multipart upload bodies the way browsers send them."""
 import json
+import os
 import re
 import time
 
@@ -35,11 +36,25 @@ def post_upload(server, body, boundary=BOUNDARY, query=""):
     return server.post("/upload" + query, body=body, headers=headers)
 
 
+# razorezi.exe reports saved names with the system's separator, a backslash
+# (scripts/windows/test-blackbox switches this on).
+SAVED_SEPARATOR = "\\" if os.environ.get("RAZOREZI_EXPECT_WINDOWS") == "1" else "/"
+
+
+def saved_entries(body):
+    """The `saved` list of a reply body, each entry with "/" between its
+    components whatever separator the system reported (which is checked)."""
+    saved = json.loads(body)["saved"]
+    if SAVED_SEPARATOR != "/":
+        assert not any("/" in entry for entry in saved), saved
+    return [entry.replace(SAVED_SEPARATOR, "/") for entry in saved]
+
+
 def upload(server, files, query=""):
     """Uploads (name, content) pairs; returns the `saved` list of a 200 reply."""
     reply = post_upload(server, body_of(files), query=query)
     assert reply.status == 200, reply.body
-    return json.loads(reply.body)["saved"]
+    return saved_entries(reply.body)
 
 
 def stamp_of(entry):
