@@ -19,6 +19,15 @@ import pytest
 RUNNING_PREFIX = "  \u2705 Razorezi running \u2192 "
 BIN = os.environ.get("RAZOREZI_BIN", "")
 
+# The suite against razorezi.exe under wine (scripts/windows/test-blackbox).
+UNDER_WINE = os.environ.get("RAZOREZI_EXPECT_WINDOWS") == "1"
+# Wine shows a POSIX symbolic link to Windows programs as what it names,
+# never as a link; the program cannot tell such a link from its target there
+# and refuses to remove it rather than remove the target. On Windows a link
+# is a reparse point and is removed itself.
+wine_shows_no_links = pytest.mark.xfail(UNDER_WINE, strict=True,
+                                        reason="wine shows POSIX links as what they name")
+
 
 def require_loopback(url):
     host = urllib.parse.urlsplit(url).hostname or ""

@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from conftest import Razorezi
+from conftest import Razorezi, wine_shows_no_links
 
 PIN = "4821"
 
@@ -86,6 +86,7 @@ def test_share_itself_missing_and_outside_paths_are_denied(server, share, outsid
     assert (outside / "victim.txt").exists()
 
 
+@wine_shows_no_links
 def test_deleting_a_folder_removes_all_of_it_but_not_what_links_point_to(server, share, outside):
     populate(share)
     os.symlink(outside, share / "photos" / "summer" / "link-out")
