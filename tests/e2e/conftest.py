@@ -91,6 +91,8 @@ class Razorezi:
     def _pump(self, stream, sink):
         for raw in iter(stream.readline, b""):
             line = raw.decode("utf-8", "replace").rstrip("\n")
+            if UNDER_WINE:
+                line = line.rstrip("\r")  # Windows ends console lines with CR LF
             sink.append(line)
             if sink is self.stdout_lines:
                 self.lines.put(line)

@@ -53,21 +53,22 @@ bool reachable(const std::string& platform) {
     return known && platform_plugin_installed(platform);
 }
 
+// The platforms asked for, each with its options ("windows:fontengine=freetype").
 std::vector<std::string> candidates() {
     const char* requested = std::getenv("QT_QPA_PLATFORM");
     if (requested == nullptr || *requested == '\0') return {"windows"};
-    std::vector<std::string> names;
+    std::vector<std::string> entries;
     for (const QString& entry : QString::fromLocal8Bit(requested).split(';', Qt::SkipEmptyParts)) {
-        names.push_back(entry.section(':', 0, 0).trimmed().toStdString());  // drop ":options"
+        entries.push_back(entry.trimmed().toStdString());
     }
-    return names;
+    return entries;
 }
 
 }  // namespace
 
 std::optional<std::string> usable_platform() {
-    for (const std::string& platform : candidates()) {
-        if (reachable(platform)) return platform;
+    for (const std::string& entry : candidates()) {
+        if (reachable(entry.substr(0, entry.find(':')))) return entry;  // the options go to Qt
     }
     return std::nullopt;
 }
