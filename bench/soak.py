@@ -27,7 +27,7 @@ import zipfile
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from conftest import Razorezi  # noqa: E402
-from upload_client import body_of, post_upload  # noqa: E402
+from upload_client import body_of, post_upload, saved_entries  # noqa: E402
 
 PIN = "2468"
 WORKERS = 4
@@ -102,7 +102,7 @@ class Soak:
         reply = post_upload(self.server, body_of(files))
         if reply.status != 200:
             return self.fail(f"upload: {reply.status} {reply.body[:200]!r}")
-        saved = json.loads(reply.body)["saved"]
+        saved = saved_entries(reply.body)
         if len(saved) != len(files):
             return self.fail(f"upload saved {saved} for {len(files)} parts")
         for path, (_, content) in zip(saved, files):

@@ -29,6 +29,13 @@ wine_shows_no_links = pytest.mark.xfail(UNDER_WINE, strict=True,
                                         reason="wine shows POSIX links as what they name")
 
 
+def only_where_the_name_can_exist(name):
+    """Marks a case whose file name Windows cannot hold (a control character
+    or one of " * : < > ? |): it runs on POSIX systems only."""
+    forbidden = any(ord(c) < 32 or c in '"*:<>?|' for c in name)
+    return pytest.mark.skipif(UNDER_WINE and forbidden, reason="Windows holds no file of that name")
+
+
 def require_loopback(url):
     host = urllib.parse.urlsplit(url).hostname or ""
     if not ipaddress.ip_address(host).is_loopback:

@@ -3,7 +3,7 @@ import os
 
 import pytest
 
-from conftest import Razorezi
+from conftest import Razorezi, only_where_the_name_can_exist
 
 ERROR_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
 DENIED = b'{"error": "Access denied or file not found"}'
@@ -21,6 +21,8 @@ DISPOSITION_CASES = [
     ("\U0001F600\"x\".txt", "%F0%9F%98%80%22x%22.txt",
      b'attachment; filename="__x_.txt"; filename*=UTF-8\'\'%F0%9F%98%80_x_.txt'),
 ]
+DISPOSITION_PARAMS = [pytest.param(*case, marks=only_where_the_name_can_exist(case[0]))
+                      for case in DISPOSITION_CASES]
 
 
 @pytest.fixture(scope="module")
@@ -37,7 +39,7 @@ def dl(tmp_path_factory):
     (share / "clip.MP4").write_bytes(b"video")
     os.symlink("photos/a.jpg", share / "alias.jpg")
     for name, _, _ in DISPOSITION_CASES:
-        (share / name).write_bytes(b"payload")
+        (share / name).write_bytes(b"payload")  # wine shows a name Windows cannot hold under another
     instance = Razorezi(share)
     yield instance
     instance.stop()
@@ -137,7 +139,7 @@ def test_large_file_is_streamed_whole_and_from_a_seek_position(share):
         server.stop()
 
 
-@pytest.mark.parametrize("name, target, disposition", DISPOSITION_CASES)
+@pytest.mark.parametrize("name, target, disposition", DISPOSITION_PARAMS)
 def test_content_disposition_cannot_be_broken_out_of(dl, name, target, disposition):
     reply = dl.get(f"/dl/{target}")
     assert reply.status == 200 and reply.body == b"payload"

@@ -49,6 +49,7 @@ int errno_of_status(LONG status) {
         case 0xC00000BAUL: return EISDIR;   // STATUS_FILE_IS_A_DIRECTORY
         case 0xC0000103UL: return ENOTDIR;  // STATUS_NOT_A_DIRECTORY
         case 0xC0000056UL: return ENOENT;   // STATUS_DELETE_PENDING
+        case 0xC0000106UL: return ENAMETOOLONG;  // STATUS_NAME_TOO_LONG
         default: return errno_of(::RtlNtStatusToDosError(status));
     }
 }
