@@ -245,14 +245,17 @@ void LauncherWindow::_start() {
     QString pin = pin_field_->text().trimmed();
     if (pin.isEmpty()) pin = QString::fromStdString(host_.default_pin());
 
+    // The name in the system's own form: UTF-8 bytes on POSIX systems (what
+    // Qt 6 takes file names to be there), UTF-16 on Windows.
     std::error_code failure;
-    const auto folder = std::filesystem::canonical(QFile::encodeName(folder_text_).toStdString(), failure);
+    const auto folder = std::filesystem::canonical(std::filesystem::path(folder_text_.toStdU16String()), failure);
     if (failure) {  // removed or unreadable between the check and now
         set_status(qt("\u26A0\uFE0F Please choose a valid folder first."));
         return;
     }
     Config& config = host_.config();
-    config.share_dir = folder.string();
+    const std::u8string utf8 = folder.u8string();  // the settings hold UTF-8 text
+    config.share_dir = std::string(utf8.begin(), utf8.end());
     config.pin = pin.toStdString();
 
     set_status(qt("\u23F3 Starting servers\u2026"));

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,8 @@ bool platform_plugin_installed(const std::string& platform) {
     const QString file = "q" + QString::fromStdString(platform) + ".dll";
     QStringList folders = QCoreApplication::libraryPaths();
     folders.prepend(program_folder());
-    if (const char* extra = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); extra != nullptr && *extra != '\0')
-        folders.prepend(QString::fromLocal8Bit(extra));
+    if (const QString extra = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !extra.isEmpty())
+        folders.prepend(extra);
     for (const QString& folder : folders) {
         if (folder.isEmpty()) continue;
         if (QFileInfo::exists(folder + "/platforms/" + file) || QFileInfo::exists(folder + "/" + file)) return true;
@@ -55,10 +54,10 @@ bool reachable(const std::string& platform) {
 
 // The platforms asked for, each with its options ("windows:fontengine=freetype").
 std::vector<std::string> candidates() {
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    if (requested == nullptr || *requested == '\0') return {"windows"};
+    const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (requested.isEmpty()) return {"windows"};
     std::vector<std::string> entries;
-    for (const QString& entry : QString::fromLocal8Bit(requested).split(';', Qt::SkipEmptyParts)) {
+    for (const QString& entry : requested.split(';', Qt::SkipEmptyParts)) {
         entries.push_back(entry.trimmed().toStdString());
     }
     return entries;
