@@ -8,6 +8,9 @@
 
 namespace razorezi {
 
+// Components joined with "/".
+std::string joined_components(const std::vector<std::string>& parts);
+
 // One resolution inside a share, component by component from the share's
 // handle. It only ever opens a single name relative to a folder it holds,
 // and never lets the system follow a link on its way unchecked: on POSIX

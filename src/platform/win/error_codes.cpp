@@ -56,4 +56,10 @@ int errno_of_status(LONG status) {
 
 int last_errno() { return errno_of(::GetLastError()); }
 
+int opened(HANDLE handle, UniqueFile& out) {
+    if (handle == INVALID_HANDLE_VALUE) return last_errno();
+    out.reset(handle);
+    return 0;
+}
+
 }  // namespace razorezi::platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/unique_file.hpp"
+
 namespace razorezi::platform {
 
 // The errno value that stands for a Windows error code or NTSTATUS, so that
@@ -11,5 +13,9 @@ int errno_of_status(LONG status);
 
 // errno_of(GetLastError()).
 int last_errno();
+
+// Hands a handle that CreateFileW or ReOpenFile gave to `out`: 0, or the
+// errno value of the failure.
+int opened(HANDLE handle, UniqueFile& out);
 
 }  // namespace razorezi::platform

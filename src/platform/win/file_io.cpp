@@ -19,12 +19,6 @@ namespace {
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t MAX_STEP = 1u << 30;
 
-int opened(HANDLE handle, UniqueFile& out) {
-    if (handle == INVALID_HANDLE_VALUE) return last_errno();
-    out.reset(handle);
-    return 0;
-}
-
 std::wstring wide_path(const std::string& path) {
     std::wstring wide = utf16_of(path);
     std::replace(wide.begin(), wide.end(), L'/', L'\\');

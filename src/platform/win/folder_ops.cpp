@@ -72,12 +72,6 @@ int open_relative(NativeFile folder, const std::string& name, const Open& how, U
     return 0;
 }
 
-int opened(HANDLE handle, UniqueFile& out) {
-    if (handle == INVALID_HANDLE_VALUE) return last_errno();
-    out.reset(handle);
-    return 0;
-}
-
 // A path for the wide Windows calls that takes no length limit.
 std::wstring long_path(const std::string& path) {
     std::wstring wide = utf16_of(path);

@@ -12,36 +12,7 @@ namespace {
 // Links followed in one resolution before it counts as a loop.
 constexpr int MAX_LINKS = 40;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += '/';
-        out += part;
-    }
-    return out;
-}
-
 }  // namespace
-
-ShareWalk::ShareWalk(const Share& share) : share_(share) { stand_at_share_folder(); }
-
-FsError ShareWalk::refused(int code) const { return FsError{code, FsAction::resolve, joined(resolved_)}; }
-
-void ShareWalk::stand_at_share_folder() {
-    resolved_.clear();
-    parent_.reset();
-    if (platform::duplicate(share_.root(), current_) == 0) platform::status_of(current_.get(), status_);
-    above_ = 0;
-}
-
-FsStatus ShareWalk::follow(std::deque<std::string> pending) {
-    while (!pending.empty()) {
-        std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (auto done = step(std::move(part), pending); !done) return done;
-    }
-    return FsDone{};
-}
 
 FsStatus ShareWalk::step(std::string part, std::deque<std::string>& pending) {
     if (part.empty() || part == ".") return FsDone{};
@@ -127,20 +98,6 @@ FsStatus ShareWalk::reopen() {
         current_ = std::move(next);
     }
     return FsDone{};
-}
-
-FsResult<Location> ShareWalk::finish() {
-    if (above_ > 0) return refused(EXDEV);
-    if (!within_path_limits(share_.components(), resolved_)) return refused(ENAMETOOLONG);
-    Location location;
-    location.path = joined(resolved_);
-    location.name = resolved_.empty() ? std::string() : resolved_.back();
-    location.parent = std::move(parent_);
-    if (!missing_) {
-        location.object = std::move(current_);
-        location.status = status_;
-    }
-    return location;
 }
 
 }  // namespace razorezi

@@ -10,15 +10,6 @@ namespace razorezi {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += '/';
-        out += part;
-    }
-    return out;
-}
-
 // The components of `path` below the share folder's, or nullopt when the
 // path does not lie inside it. Names compare as Windows compares them.
 std::optional<std::vector<std::string>> inside_share(const std::string& path, const std::vector<std::string>& share) {
@@ -40,25 +31,6 @@ bool same_names(const std::vector<std::string>& a, const std::vector<std::string
 }
 
 }  // namespace
-
-ShareWalk::ShareWalk(const Share& share) : share_(share) { stand_at_share_folder(); }
-
-FsError ShareWalk::refused(int code) const { return FsError{code, FsAction::resolve, joined(resolved_)}; }
-
-void ShareWalk::stand_at_share_folder() {
-    resolved_.clear();
-    parent_.reset();
-    if (platform::duplicate(share_.root(), current_) == 0) platform::status_of(current_.get(), status_);
-}
-
-FsStatus ShareWalk::follow(std::deque<std::string> pending) {
-    while (!pending.empty()) {
-        std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (auto done = step(std::move(part), pending); !done) return done;
-    }
-    return FsDone{};
-}
 
 // Windows opens the name from the folder the walk holds and follows a link
 // there (a symbolic link or junction, however many deep); the walk then asks
@@ -130,19 +102,6 @@ FsStatus ShareWalk::reopen() {
         current_ = std::move(next);
     }
     return FsDone{};
-}
-
-FsResult<Location> ShareWalk::finish() {
-    if (!within_path_limits(share_.components(), resolved_)) return refused(ENAMETOOLONG);
-    Location location;
-    location.path = joined(resolved_);
-    location.name = resolved_.empty() ? std::string() : resolved_.back();
-    location.parent = std::move(parent_);
-    if (!missing_) {
-        location.object = std::move(current_);
-        location.status = status_;
-    }
-    return location;
 }
 
 }  // namespace razorezi
