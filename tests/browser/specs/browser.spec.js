@@ -452,14 +452,20 @@ test.describe('grid thumbnails in a big folder', () => {
 
     await page.keyboard.press('End');
     await expect(rowNamed(page, names.at(-1))).toHaveCount(1);
+    // The keyboard scroll may be animated: measure once it has come to rest.
+    await expect.poll(() => page.evaluate(() => innerHeight + scrollY >= document.documentElement.scrollHeight - 1)).toBe(true);
     await expect.poll(() => stopped.slice().sort()).toEqual(firstScreen.slice().sort());
     const lastScreen = await inView();
+    const drawn = () => page.locator('#file-list > .file-item .file-name').allTextContents();
     // Every tile of the last screen is asked for; a tile asked for while the
-    // scroll paused on its way (a slow machine pauses more) and then left
-    // behind has its request stopped; the tiles scrolled past unseen are
-    // never asked for.
+    // scroll paused on its way (a slow machine pauses more) keeps loading
+    // while it is still drawn and has its request stopped once it is not;
+    // the tiles scrolled past unseen are never asked for.
     await expect.poll(() => lastScreen.filter(name => !asked.includes(name))).toEqual([]);
-    await expect.poll(() => asked.filter(name => !lastScreen.includes(name) && !stopped.includes(name))).toEqual([]);
+    await expect.poll(async () => {
+      const stillDrawn = await drawn();
+      return asked.filter(name => !lastScreen.includes(name) && !stopped.includes(name) && !stillDrawn.includes(name));
+    }).toEqual([]);
     expect(asked.length).toBeLessThan(names.length / 3);
   });
 });
