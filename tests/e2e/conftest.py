@@ -36,6 +36,13 @@ def only_where_the_name_can_exist(name):
     return pytest.mark.skipif(UNDER_WINE and forbidden, reason="Windows holds no file of that name")
 
 
+def as_program_path(path):
+    """A POSIX path as the program is given it and shows it: under wine, as
+    wine names it (its drive Z: is the POSIX root, scripts/windows/wine-razorezi)."""
+    text = str(path)
+    return "Z:" + text.replace("/", "\\") if UNDER_WINE and text.startswith("/") else text
+
+
 def require_loopback(url):
     host = urllib.parse.urlsplit(url).hostname or ""
     if not ipaddress.ip_address(host).is_loopback:

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import BIN, Razorezi
+from conftest import BIN, UNDER_WINE, Razorezi, as_program_path, wine_shows_no_links
 
 BANNER = ["", "=" * 55, "  Razorezi \u2013 Elite LAN File Sharing", "=" * 55, ""]
 
@@ -20,9 +20,14 @@ def run_console(answers, cwd=None, timeout=20, env=None):
                           env=full_env)
 
 
+def console_text(output):
+    """The console's text with its line ends as "\n" (Windows ends them with CR LF)."""
+    return output.decode().replace("\r\n", "\n")
+
+
 def test_banner_comes_first_then_the_console_prompts(tmp_path):
     result = run_console("\n")
-    lines = result.stdout.decode().split("\n")
+    lines = console_text(result.stdout).split("\n")
     assert lines[:5] == BANNER
     assert lines[5] == ""
     assert lines[6] == "Enter the full path to the folder you want to share:"
@@ -46,17 +51,18 @@ def test_end_of_input_counts_as_empty_answer():
 def test_missing_folder_exits_with_one(tmp_path):
     missing = tmp_path / "nope"
     result = run_console(f'  "{missing}"  \n')
-    assert f"Not a directory: {missing}\n" in result.stdout.decode()
+    assert f"Not a directory: {as_program_path(missing)}\n" in console_text(result.stdout)
     assert result.returncode == 1
 
 
+@wine_shows_no_links
 def test_quoted_relative_folder_through_a_link_is_shared_canonical(tmp_path):
     real = tmp_path / "real dir"
     real.mkdir()
     (tmp_path / "link").symlink_to(real)
     srv = Razorezi('  "link"  ', cwd=tmp_path)
     try:
-        assert f"  \U0001F4C1 Sharing : {real}" in srv.stdout_lines
+        assert f"  \U0001F4C1 Sharing : {as_program_path(real)}" in srv.stdout_lines, "\n".join(srv.stdout_lines)
     finally:
         assert srv.stop() == 0
 
@@ -108,13 +114,24 @@ def test_ports_are_the_first_free_ones_from_8080(share):
             sock.close()
 
 
+def take_port_socket():
+    """A socket that takes a port as another server would: it binds even where
+    an earlier test's connection still waits out its close on that port, and
+    then listens (wine lets a program bind a port that is bound but not
+    listened on, and rebind one in that wait, as Windows does)."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    return sock
+
+
 def test_no_free_port_exits_with_one_before_any_prompt():
     blockers = []
     try:
         for port in range(8080, 8280):
-            sock = socket.socket()
+            sock = take_port_socket()
             try:
                 sock.bind(("0.0.0.0", port))
+                sock.listen()
                 blockers.append(sock)
             except OSError:
                 sock.close()
@@ -146,7 +163,7 @@ def test_http_port_taken_after_detection_exits_with_one(share):
     # Detection is over: take every candidate port before answering.
     blockers = []
     for port in range(8080, 8280):
-        sock = socket.socket()
+        sock = take_port_socket()
         try:
             sock.bind(("0.0.0.0", port))
             sock.listen()
@@ -156,7 +173,9 @@ def test_http_port_taken_after_detection_exits_with_one(share):
     try:
         _, err = proc.communicate(f"{share}\n\n".encode(), timeout=20)
         assert proc.returncode == 1
-        assert b"Address already in use" in err
+        # Windows names the fault by its number alone (WSAEADDRINUSE) where
+        # it has no text for it (wine has none).
+        assert (b"[Errno 10048] bind" if UNDER_WINE else b"Address already in use") in err
     finally:
         for sock in blockers:
             sock.close()
