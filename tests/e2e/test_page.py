@@ -1,6 +1,7 @@
 """The page and app-shell endpoints: page, manifest, worker, logo, favicon, QR."""
 import io
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -24,6 +25,9 @@ def lonely_bin(tmp_path, monkeypatch):
     folder.mkdir()
     shutil.copy2(BIN, folder / "razorezi")
     monkeypatch.setattr(conftest, "BIN", str(folder / "razorezi"))
+    if conftest.UNDER_WINE:  # BIN starts the program that RAZOREZI_WINDOWS_EXE names
+        shutil.copy2(os.environ["RAZOREZI_WINDOWS_EXE"], folder / "razorezi.exe")
+        monkeypatch.setenv("RAZOREZI_WINDOWS_EXE", str(folder / "razorezi.exe"))
     return folder
 
 
