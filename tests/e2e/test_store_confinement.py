@@ -3,6 +3,7 @@ that names a path: nothing outside the share is read, listed, packed or removed.
 import io
 import json
 import os
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -10,7 +11,7 @@ import zipfile
 
 import pytest
 
-from conftest import Razorezi
+from conftest import UNDER_WINE, Razorezi
 from upload_client import body_of, post_upload, saved_entries
 
 PIN = "4321"
@@ -181,6 +182,13 @@ def test_a_folder_swapped_for_a_link_out_mid_request_never_leads_outside(tmp_pat
     assert all(count > 0 for count in counts.values()), counts
 
 
+# Wine opens every name by its whole POSIX path, which cannot pass the
+# system's path limit; Windows opens a name relative to its folder's handle.
+wine_reaches_no_deep_path = pytest.mark.xfail(UNDER_WINE, strict=True,
+                                              reason="wine opens names by whole POSIX paths, limited in length")
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="Windows folders hold no named pipes")
 def test_pipes_are_answered_at_once_like_unreadable_files(share):
     os.mkfifo(share / "pipe.png")
     os.symlink("pipe.png", share / "pipe_link")
@@ -210,6 +218,7 @@ def make_deep_tree(share, depth):
         os.close(fd)
 
 
+@wine_reaches_no_deep_path
 def test_a_tree_deeper_than_the_descriptor_limit_is_deleted(share):
     make_deep_tree(share, 3000)
     server = Razorezi(share, pin=PIN, nofile=1024)
@@ -218,8 +227,11 @@ def test_a_tree_deeper_than_the_descriptor_limit_is_deleted(share):
         assert not (share / "d").exists()
     finally:
         server.stop()
+        # A tree left behind is too deep for pytest's own clean-up.
+        subprocess.run(["rm", "-rf", "--", str(share / "d")], check=True)
 
 
+@wine_reaches_no_deep_path
 def test_an_upload_too_deep_to_store_leaves_no_folders_behind(share):
     server = Razorezi(share, nofile=1024)
     try:
@@ -229,3 +241,4 @@ def test_an_upload_too_deep_to_store_leaves_no_folders_behind(share):
         assert os.listdir(share) == []
     finally:
         server.stop()
+        subprocess.run(["rm", "-rf", "--", *[str(share / name) for name in os.listdir(share)]], check=True)

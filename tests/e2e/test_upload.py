@@ -6,6 +6,7 @@ import threading
 
 import pytest
 
+from conftest import UNDER_WINE
 from upload_client import (BOUNDARY, body_of, closing, field_part, file_part, post_upload, saved_entries,
                            stamp_of, stamps_around_now, upload)
 
@@ -159,6 +160,8 @@ def test_requests_that_are_not_multipart_get_400(server, share, headers, message
 @pytest.mark.parametrize("bad_name, error", [
     (b"n" * 300 + b".txt", "File name too long"),
     (b"deep/" + b"d" * 300 + b"/x.txt", "File name too long"),
+    pytest.param(b"x\r\ny.txt", "Invalid argument",
+                 marks=pytest.mark.skipif(not UNDER_WINE, reason="POSIX names may hold control characters")),
 ])
 def test_names_the_file_system_rejects_give_500_and_keep_earlier_parts(server, share, tmp_path, bad_name, error):
     body = file_part("first.txt", "kept") + file_part(bad_name, "bad") + file_part("after.txt", "never") + closing()
@@ -174,6 +177,8 @@ def test_names_the_file_system_rejects_give_500_and_keep_earlier_parts(server, s
 def test_hostile_names_never_leave_the_share(server, share, tmp_path):
     names = ["../../x", "..\\..\\x", "C:\\x", "C:x", "/etc/x", "//x", "a/../../x", "....//x", ".", "...",
              "\u202e.txt", "con", "x\r\nContent-Type: evil", "-" * 40, "nul\0/..\0/x"]
+    if UNDER_WINE:  # Windows holds no name with a control character (see the test above)
+        names.remove("x\r\nContent-Type: evil")
     saved = upload(server, [(name, name) for name in names])
     assert len(saved) == len(names)
     assert all(".." not in entry.split("/") for entry in saved)

@@ -10,7 +10,7 @@ import zipfile
 
 import pytest
 
-from conftest import Razorezi
+from conftest import UNDER_WINE, Razorezi, wine_shows_no_links
 
 ZIP_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Content-Disposition"]
 
@@ -125,6 +125,7 @@ def test_non_ascii_names_carry_the_utf8_flag_and_times_survive(zserver, share, t
     unzip_test(tmp_path, reply.body)
 
 
+@wine_shows_no_links
 def test_links_to_files_are_followed_links_to_folders_are_not_entered(zserver, share, tmp_path):
     outside = tmp_path / "outside"
     outside.mkdir()
@@ -135,7 +136,8 @@ def test_links_to_files_are_followed_links_to_folders_are_not_entered(zserver, s
     (folder / "link.txt").symlink_to(folder / "sub" / "real.txt")
     (folder / "dirlink").symlink_to(folder / "sub")
     (folder / "escape.txt").symlink_to(outside / "secret.txt")
-    os.mkfifo(folder / "pipe")
+    if not UNDER_WINE:  # Windows folders hold no named pipes
+        os.mkfifo(folder / "pipe")
     zf = archive(zserver.get(query("f")))
     assert sorted(contents(zf)) == [("f/link.txt", b"real"), ("f/sub/real.txt", b"real")]
 
@@ -178,6 +180,8 @@ def test_unreadable_bodies_print_the_post_error_line_then_400(zserver, tree, bod
     assert zserver.wait_for_line("  [Razorezi] Bulk DL POST error: ")
 
 
+@pytest.mark.xfail(UNDER_WINE and os.geteuid() == 0, strict=True,
+                   reason="wine shows a POSIX link that leads nowhere as no entry at all")
 def test_an_unreadable_file_fails_the_whole_archive(zserver, tree, share, server_temp):
     if os.geteuid() == 0:
         # Root reads every file: a dangling link is the unreadable file then.
