@@ -29,6 +29,14 @@ wine_shows_no_links = pytest.mark.xfail(UNDER_WINE, strict=True,
                                         reason="wine shows POSIX links as what they name")
 
 
+# Under wine the file send (TransmitFile) of a reply whose client left can
+# stay pending for good, never failing as Windows' does: the file it sends
+# (a temporary archive, or a shared file then deleted) stays open until the
+# program ends. Whether it happens depends on timing, so not strict.
+wine_keeps_sends_to_a_gone_client = pytest.mark.xfail(
+    UNDER_WINE, reason="wine can leave the file send to a client that left pending")
+
+
 def only_where_the_name_can_exist(name):
     """Marks a case whose file name Windows cannot hold (a control character
     or one of " * : < > ? |): it runs on POSIX systems only."""

@@ -10,7 +10,7 @@ import urllib.parse
 
 import pytest
 
-from conftest import Razorezi
+from conftest import Razorezi, wine_keeps_sends_to_a_gone_client
 from upload_client import BOUNDARY, file_part, closing
 
 BIG = 16 * 1024 * 1024  # well past the socket buffers, so the reply is mid-way
@@ -80,7 +80,9 @@ REQUESTS = {
 @pytest.mark.parametrize("abrupt", [False, True], ids=["fin", "reset"])
 @pytest.mark.parametrize("read_first", [0, 1, 256 * 1024], ids=["nothing-read", "status-line", "some-body"])
 @pytest.mark.parametrize("kind", sorted(REQUESTS))
-def test_leaving_mid_reply_leaves_no_trace(server, share, server_temp, kind, read_first, abrupt):
+def test_leaving_mid_reply_leaves_no_trace(request, server, share, server_temp, kind, read_first, abrupt):
+    if kind == "zip":  # the temporary archive goes once its send has ended
+        request.applymarker(wine_keeps_sends_to_a_gone_client)
     for _ in range(2):
         sock = connect(server)
         sock.sendall(REQUESTS[kind](server))
