@@ -316,6 +316,10 @@ void LauncherWindow::_show_running() {
     column->addWidget(buttons);
     _add_footer(column);
 
+    // A widget added to a window already on screen would only show once the
+    // event loop runs again: centring now would size the window without it
+    // and leave the grown window's corner at the screen's middle.
+    frame->show();
     open_lan_url();
     centre();
 }

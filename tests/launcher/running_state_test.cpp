@@ -49,6 +49,20 @@ TEST_F(RunningState, ShowsAddressAndShareAndOpensTheBrowserOnce) {
     EXPECT_EQ(host.opened, std::vector<std::string>{url()});
 }
 
+// The running state shows at once, and the window takes its new natural
+// size centred on the screen (not centred at the size it had without it).
+TEST_F(RunningState, WindowIsCentredAtItsNewNaturalFixedSize) {
+    start_sharing();
+    EXPECT_TRUE(child<QWidget>("running-state")->isVisible());
+    const QSize at_start = window->size();
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();  // queued shows and layouts
+    EXPECT_EQ(window->size(), at_start);
+    EXPECT_EQ(window->size(), window->sizeHint());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const QRect screen = window->screen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2));
+}
+
 TEST_F(RunningState, QrCodeAtItsOwnSizeAndEveryLinkOpensTheAddress) {
     std::string encoded;
     host.qr_answer = [&](const std::string& text, std::string&) {
