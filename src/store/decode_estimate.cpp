@@ -8,15 +8,13 @@ namespace razorezi {
 
 namespace {
 
-// Refused whatever the memory: 2^28 pixels is above every camera of today
-// (a 200 MP phone sensor included).
-constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 28;
 constexpr std::uint64_t MiB = 1 << 20;
 
 std::int64_t ceil_div(std::int64_t value, std::int64_t by) { return (value + by - 1) / by; }
 
 void refuse_absurd(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0 || width > MAX_PIXELS || height > MAX_PIXELS || width * height > MAX_PIXELS)
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_PIXELS || height > MAX_IMAGE_PIXELS ||
+        width * height > MAX_IMAGE_PIXELS)
         throw std::runtime_error("image too large (" + std::to_string(width) + " x " + std::to_string(height) +
                                  " pixels)");
 }

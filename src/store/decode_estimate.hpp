@@ -25,6 +25,10 @@ struct DecodePlan {
     std::uint64_t memory = 0;
 };
 
+// Refused whatever the memory: 2^28 pixels is above every camera of today
+// (a 200 MP phone sensor included).
+constexpr std::int64_t MAX_IMAGE_PIXELS = std::int64_t{1} << 28;
+
 // Rows a streaming decode keeps in flight: the decoder's strip plus what the
 // pipeline behind it caches (about 1,000 rows measured for 8000-pixel-wide PNGs).
 constexpr std::int64_t STREAM_ROWS = 1024;

@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "platform/file_io.hpp"
 #include "platform/file_read.hpp"
+
+#include "store/bmp_decode.hpp"
 
 namespace razorezi {
 
@@ -27,12 +30,33 @@ int free_buffer(void* data, void*) {
     return 0;
 }
 
+void read_start(platform::NativeFile fd, char* data, std::size_t length) {
+    if (platform::read_at(fd, data, length, 0) < length) throw std::runtime_error("file shrank while being read");
+}
+
 // `length` bytes from the start of the file, in a buffer the blob owns.
 BlobRef read_blob(platform::NativeFile fd, std::size_t length) {
     auto* data = static_cast<char*>(g_malloc(length > 0 ? length : 1));
     BlobRef blob(vips_blob_new(free_buffer, data, length));
-    if (platform::read_at(fd, data, length, 0) < length) throw std::runtime_error("file shrank while being read");
+    read_start(fd, data, length);
     return blob;
+}
+
+// Builds of the image library without ImageMagick (the Windows one) decode
+// BMP with our own decoder instead.
+bool has_magick_loader() {
+    static const bool found = vips_type_find("VipsOperation", "magickload_buffer") != 0;
+    return found;
+}
+
+VImage open_bmp(platform::NativeFile fd, std::size_t length) {
+    if (has_magick_loader()) {
+        const BlobRef blob = read_blob(fd, length);
+        return VImage::magickload_buffer(blob.get());
+    }
+    std::string bytes(length, '\0');
+    read_start(fd, bytes.data(), length);
+    return decode_bmp(bytes);  // decoded at once: the image does not keep the bytes
 }
 
 VImage open_source(platform::NativeFile fd, RasterFormat format, int shrink) {
@@ -59,8 +83,7 @@ VImage open_source(platform::NativeFile fd, RasterFormat format, int shrink) {
 
 VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes) {
     if (format != RasterFormat::bmp) return open_source(fd, format, shrink);
-    const BlobRef blob = read_blob(fd, static_cast<std::size_t>(bmp_bytes));
-    return VImage::magickload_buffer(blob.get());
+    return open_bmp(fd, static_cast<std::size_t>(bmp_bytes));
 }
 
 }  // namespace razorezi

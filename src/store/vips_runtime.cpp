@@ -13,8 +13,8 @@ void start_vips() {
     if (VIPS_INIT("razorezi") != 0) throw std::runtime_error("image library failed to start");
     vips_cache_set_max(0);
     vips_block_untrusted_set(TRUE);
-    // BMP decodes only through ImageMagick; callers hand it buffers that
-    // start with the BMP signature and nothing else.
+    // BMP decodes through ImageMagick where the library has it; callers hand
+    // it buffers that start with the BMP signature and nothing else.
     vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
 }
 

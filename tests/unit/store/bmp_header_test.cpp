@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "bmp_files.hpp"
 #include "image_headers.hpp"
 
 namespace razorezi {
@@ -39,6 +41,52 @@ TEST(BmpLayout, EndsWhereHeaderPaletteAndPaddedRowsEnd) {
         EXPECT_EQ(layout.end, c.end) << c.name;
         EXPECT_EQ(layout.width, c.bmp.width) << c.name;
         EXPECT_EQ(layout.height, c.bmp.height < 0 ? -c.bmp.height : c.bmp.height) << c.name;
+    }
+}
+
+TEST(BmpLayout, LocatesPaletteMasksAndPixels) {
+    struct Case {
+        const char* name;
+        test_bmp::BmpFile file;
+        std::uint64_t palette_offset;
+        std::uint64_t palette_entries;
+        int entry_bytes;
+        BmpMasks masks;
+    };
+    const std::vector<std::uint32_t> argb{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const Case cases[] = {
+        {"8-bit, 6 colours used",
+         {.bits = 8, .palette = std::vector<std::uint32_t>(6), .colours_used = 6, .rows = {{0}}},
+         54, 6, 4, {}},
+        {"8-bit, core header",
+         {.bits = 8, .info_size = 12, .palette = std::vector<std::uint32_t>(256), .rows = {{0}}},
+         26, 256, 3, {}},
+        {"16-bit bit fields after the header",
+         {.bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x1F}, .rows = {{0}}},
+         66, 0, 4, {0xF800, 0x07E0, 0x1F, 0}},
+        {"32-bit alpha bit fields after the header",
+         {.bits = 32, .compression = 6, .masks = argb, .rows = {{0}}},
+         70, 0, 4, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"32-bit bit fields, top-down V5 header",
+         {.bits = 32, .compression = 3, .info_size = 124, .top_down = true, .masks = argb, .rows = {{0}}},
+         138, 0, 4, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"32-bit uncompressed, V4 header: only its alpha mask",
+         {.bits = 32, .info_size = 108, .masks = argb, .rows = {{0}}},
+         122, 0, 4, {0, 0, 0, 0xFF000000}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = test_bmp::bmp_file(c.file);
+        const BmpLayout layout = read_bmp_layout(MemoryByteSource(file));
+        EXPECT_EQ(layout.top_down, c.file.top_down) << c.name;
+        EXPECT_EQ(layout.compression, c.file.compression) << c.name;
+        EXPECT_EQ(layout.pixel_offset, c.palette_offset + c.file.palette.size() * c.entry_bytes) << c.name;
+        EXPECT_EQ(layout.palette_offset, c.palette_offset) << c.name;
+        EXPECT_EQ(layout.palette_entries, c.palette_entries) << c.name;
+        EXPECT_EQ(layout.palette_entry_bytes, c.entry_bytes) << c.name;
+        EXPECT_EQ(layout.masks.red, c.masks.red) << c.name;
+        EXPECT_EQ(layout.masks.green, c.masks.green) << c.name;
+        EXPECT_EQ(layout.masks.blue, c.masks.blue) << c.name;
+        EXPECT_EQ(layout.masks.alpha, c.masks.alpha) << c.name;
     }
 }
 
