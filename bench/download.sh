@@ -6,10 +6,10 @@
 #     request times (wrk);
 #   - razorezi's peak RSS.
 # Runs inside a loopback-only network namespace and stops by itself.
-#   bench/download.sh [path/to/razorezi]     (default: build-bench/razorezi)
+#   bench/download.sh [path/to/razorezi]     (default: build-release/razorezi)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-${RAZOREZI_BIN:-$root/build-bench/razorezi}}
+bin=${1:-${RAZOREZI_BIN:-$root/build-release/razorezi}}
 . "$root/bench/require.sh"
 use_razorezi_binary "$bin"
 require_tools nginx wrk curl

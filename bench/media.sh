@@ -4,7 +4,7 @@
 # Runs inside a loopback-only network namespace and stops by itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${RAZOREZI_BIN:-$root/build-bench/razorezi}
+bin=${RAZOREZI_BIN:-$root/build-release/razorezi}
 if [ $# -gt 0 ] && [ -x "$1" ]; then bin=$1; shift; fi
 . "$root/bench/require.sh"
 use_razorezi_binary "$bin"

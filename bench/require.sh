@@ -5,7 +5,7 @@
 use_razorezi_binary() {
   [ -x "$1" ] || {
     echo "no razorezi binary at $1; build one without sanitizers:" >&2
-    echo "  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOREZI_SANITIZE=OFF -DRAZOREZI_TESTS=OFF && ninja -C build-bench" >&2
+    echo "  scripts/build release" >&2
     exit 2
   }
   RAZOREZI_BIN=$(realpath "$1")

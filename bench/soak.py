@@ -7,7 +7,7 @@ remains, and razorezi's memory is back near where it was after warm-up.
 
     scripts/netns /usr/bin/python3 bench/soak.py [SECONDS]   (default 600)
 
-RAZOREZI_BIN names the binary (default build-bench/razorezi). Exits non-zero
+RAZOREZI_BIN names the binary (default build-release/razorezi). Exits non-zero
 when an invariant fails. Also used, shortened, by the black-box suite.
 """
 import hashlib
@@ -226,7 +226,7 @@ def main():
     if os.environ.get("RAZOREZI_IN_NETNS") != "1":
         sys.exit("run inside the loopback-only namespace: scripts/netns /usr/bin/python3 bench/soak.py")
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 600.0
-    binary = os.environ.get("RAZOREZI_BIN", str(ROOT / "build-bench" / "razorezi"))
+    binary = os.environ.get("RAZOREZI_BIN", str(ROOT / "build-release" / "razorezi"))
     failures = soak(os.path.realpath(binary), seconds)
     for failure in failures:
         print("FAILED:", failure)

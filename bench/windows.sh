@@ -9,10 +9,10 @@
 # run using build-windows/wine is not disturbed; its server is stopped at
 # the end.
 #   bench/windows.sh [path/to/razorezi] [path/to/razorezi.exe]
-#   (defaults: build-bench/razorezi and build-windows/razorezi.exe)
+#   (defaults: build-release/razorezi and build-windows/razorezi.exe)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-${RAZOREZI_BIN:-$root/build-bench/razorezi}}
+bin=${1:-${RAZOREZI_BIN:-$root/build-release/razorezi}}
 exe=${2:-${RAZOREZI_WINDOWS_EXE:-$root/build-windows/razorezi.exe}}
 . "$root/bench/require.sh"
 use_razorezi_binary "$bin"

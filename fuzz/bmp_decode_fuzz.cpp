@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/bmp_header.hpp"
-#include "store/bmp_pixels.hpp"
-#include "store/byte_source.hpp"
+#include "images/facts/bmp_header.hpp"
+#include "images/bmp/bmp_pixels.hpp"
+#include "images/facts/byte_source.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/bmp_header.hpp"
-#include "store/byte_source.hpp"
-#include "store/decode_estimate.hpp"
-#include "store/raster_header.hpp"
+#include "images/facts/bmp_header.hpp"
+#include "images/facts/byte_source.hpp"
+#include "images/facts/decode_estimate.hpp"
+#include "images/facts/raster_header.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/share.hpp"
+#include "share/share.hpp"
 
 namespace fs = std::filesystem;
 

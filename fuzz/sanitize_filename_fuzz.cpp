@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/share_path.hpp"
+#include "share/share_path.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view name(reinterpret_cast<const char*>(data), size);

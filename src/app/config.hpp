@@ -5,7 +5,7 @@
 #include <string>
 
 #include "about/identity.hpp"
-#include "store/resource_folder.hpp"
+#include "assets/resource_folder.hpp"
 
 namespace razorezi {
 

@@ -5,7 +5,8 @@
 #include "app/browser.hpp"
 #include "app/config.hpp"
 #include "about/identity.hpp"
-#include "store/images.hpp"
+#include "images/qr_code.hpp"
+#include "assets/logo.hpp"
 
 namespace razorezi {
 

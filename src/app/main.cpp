@@ -6,7 +6,7 @@
 #include "app/network.hpp"
 #include "platform/console.hpp"
 #include "platform/process.hpp"
-#include "store/images.hpp"
+#include "images/icon_file.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ int main() {
     platform::prepare_process();
     platform::prepare_console();
     script_dir();
-    _ensure_ico();
+    ensure_icon_file();
 
     print_banner();
     try {

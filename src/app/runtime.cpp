@@ -8,7 +8,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
-#include "store/share.hpp"
+#include "share/share.hpp"
 
 namespace razorezi {
 

@@ -9,8 +9,8 @@
 #include "http/pin_throttle.hpp"
 #include "net/event_loops.hpp"
 #include "notify/hub.hpp"
-#include "store/archive_budget.hpp"
-#include "store/thumbnailer.hpp"
+#include "archive/archive_budget.hpp"
+#include "images/thumbnailer.hpp"
 
 namespace razorezi {
 

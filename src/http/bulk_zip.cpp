@@ -6,9 +6,9 @@
 
 #include "http/query.hpp"
 #include "http/razorezi_handler.hpp"
-#include "store/human_size.hpp"
-#include "store/bulk_archive.hpp"
-#include "store/zip_selection.hpp"
+#include "text/human_size.hpp"
+#include "archive/bulk_archive.hpp"
+#include "archive/zip_selection.hpp"
 
 namespace razorezi {
 
@@ -86,7 +86,7 @@ Response RazoreziHandler::_serve_bulk_download() {
         // Removed, with its share of the budget, when the reply has gone out or the client has gone.
         auto archive = std::make_shared<BuiltArchive>(std::move(*built));
         const auto size = archive->size();
-        std::shared_ptr<const UniqueFd> fd(archive, &archive->handle());
+        std::shared_ptr<const platform::UniqueFile> fd(archive, &archive->handle());
         Response response;
         response.on_finish = [size](const std::exception* failure) {
             if (failure) std::cout << "  \u274C ZIP error: " << failure->what() << std::endl;

@@ -4,7 +4,7 @@
 #include "http/byte_range.hpp"
 #include "http/content_disposition.hpp"
 #include "http/razorezi_handler.hpp"
-#include "store/media_types.hpp"
+#include "share/media_types.hpp"
 
 namespace razorezi {
 
@@ -26,7 +26,7 @@ Response RazoreziHandler::_serve_download(std::string_view rest) {
     const RangeDecision range = decide_range(request_.header("Range"), size);
     if (range.kind == RangeDecision::Kind::unsatisfiable) return server_error(416, "Requested range not satisfiable");
 
-    auto fd = std::make_shared<const UniqueFd>(std::move(file->fd));
+    auto fd = std::make_shared<const platform::UniqueFile>(std::move(file->fd));
     Response response;
     if (range.kind == RangeDecision::Kind::partial) {
         const std::uint64_t count = range.last - range.first + 1;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "about/identity.hpp"
-#include "store/share.hpp"
+#include "share/share.hpp"
 
 namespace razorezi {
 

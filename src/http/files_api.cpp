@@ -1,5 +1,5 @@
 #include "http/razorezi_handler.hpp"
-#include "store/listing.hpp"
+#include "share/listing.hpp"
 
 namespace razorezi {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "store/fs_error.hpp"
+#include "share/fs_error.hpp"
 
 namespace razorezi {
 

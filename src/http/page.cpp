@@ -1,10 +1,10 @@
 #include "http/page_html.hpp"
 #include "http/razorezi_handler.hpp"
-#include "store/file_bytes.hpp"
-#include "store/images.hpp"
-#include "store/logo.hpp"
-#include "store/thumbnailer.hpp"
-#include "store/vips_runtime.hpp"
+#include "assets/file_bytes.hpp"
+#include "images/qr_code.hpp"
+#include "assets/logo.hpp"
+#include "images/thumbnailer.hpp"
+#include "images/vips_runtime.hpp"
 
 namespace razorezi {
 

@@ -11,7 +11,7 @@
 #include "http/query.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
-#include "store/share.hpp"
+#include "share/share.hpp"
 
 namespace razorezi {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/unique_fd.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi {
 
@@ -20,7 +20,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // Bytes of an open file, sent straight from it; `keep` holds whatever must
 // live until the last byte has gone (a temporary archive).
 struct FileRange {
-    std::shared_ptr<const UniqueFd> fd;
+    std::shared_ptr<const platform::UniqueFile> fd;
     std::uint64_t offset = 0;
     std::uint64_t count = 0;
     std::shared_ptr<const void> keep;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock.hpp"
-#include "store/share_path.hpp"
+#include "share/share_path.hpp"
 
 namespace razorezi {
 

@@ -19,10 +19,10 @@ namespace {
 
 // Creates `name` in `folder` unless something holds it already; creating
 // only a new file never writes through a planted link. Returns the free name.
-UniqueFd create_free_file(platform::NativeFile folder, const std::string& name, std::string& used_name) {
+platform::UniqueFile create_free_file(platform::NativeFile folder, const std::string& name, std::string& used_name) {
     for (unsigned long counter = 0;; ++counter) {
         used_name = counter == 0 ? name : collision_name(name, counter);
-        UniqueFd file;
+        platform::UniqueFile file;
         const int error = platform::create_new_file(folder, used_name, file);
         if (error == 0) return file;
         if (error != EEXIST) fail(FsAction::create, used_name, error);

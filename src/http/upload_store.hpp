@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "http/multipart_reader.hpp"
-#include "store/share.hpp"
-#include "store/unique_fd.hpp"
+#include "share/share.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi {
 
@@ -42,7 +42,7 @@ private:
     const Share& share_;
     std::string folder_;
     std::string sent_prefix_;
-    UniqueFd file_;
+    platform::UniqueFile file_;
     std::string entry_;
     std::vector<std::string> made_for_part_;  // folders made for the part in progress
     std::vector<std::string> saved_;

@@ -135,7 +135,7 @@ TEST_F(SetupState, StatusShowsStartingWhileServersStart) {
 
 TEST_F(SetupState, PortTakenShowsErrorAndRetrySucceeds) {
     // Something else took the HTTP port after detection.
-    UniqueFd blocker(::socket(AF_INET, SOCK_STREAM, 0));
+    platform::UniqueFile blocker(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(CONFIG.http_port));

@@ -14,7 +14,7 @@
 
 #include "app/config.hpp"
 #include "app/core_host.hpp"
-#include "store/unique_fd.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi::testing {
 
@@ -55,7 +55,7 @@ public:
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 inline int unused_port() {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    platform::UniqueFile fd(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -67,7 +67,7 @@ inline int unused_port() {
 
 // Whether something accepts TCP connections on 127.0.0.1:port.
 inline bool accepts_connections(int port) {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    platform::UniqueFile fd(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -16,7 +16,7 @@
 #include "platform/file_read.hpp"
 #include "platform/folder_ops.hpp"
 #include "platform/path_text.hpp"
-#include "store/share.hpp"
+#include "share/share.hpp"
 
 namespace razorezi {
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "store/unique_fd.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi::launcher {
 
@@ -45,7 +45,7 @@ bool wayland_compositor_answers() {
     address.sun_family = AF_UNIX;
     if (socket_path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueFile fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     return fd && ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 

@@ -9,7 +9,7 @@
 
 #include "about/identity.hpp"
 #include "app/network.hpp"
-#include "store/unique_fd.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi {
 namespace {
@@ -60,7 +60,7 @@ TEST(Identity, TermsAndPrivacyHaveTheirLineShape) {
 TEST(FindFreePort, SkipsAPortThatIsTaken) {
     const int free_port = find_free_port(20000);
     ASSERT_GE(free_port, 20000);
-    UniqueFd holder(socket(AF_INET, SOCK_STREAM, 0));
+    platform::UniqueFile holder(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(free_port));

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "../store/temp_share.hpp"
+#include "../share/temp_share.hpp"
 #include "http/razorezi_handler.hpp"
 #include "http/pin_throttle.hpp"
 #include "http/routes.hpp"
 #include "notify/refresh_events.hpp"
-#include "store/archive_budget.hpp"
-#include "store/thumbnailer.hpp"
+#include "archive/archive_budget.hpp"
+#include "images/thumbnailer.hpp"
 
 namespace razorezi {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "net/event_loops.hpp"
-#include "store/unique_fd.hpp"
+#include "platform/unique_file.hpp"
 
 namespace razorezi {
 namespace {
@@ -35,7 +35,7 @@ TEST(RefreshEvents, AreTheExactTexts) {
 
 // Only a loopback port is ever bound here.
 TEST(Hub, ThrowsWhenItsPortIsTaken) {
-    UniqueFd taken(::socket(AF_INET, SOCK_STREAM, 0));
+    platform::UniqueFile taken(::socket(AF_INET, SOCK_STREAM, 0));
     ASSERT_TRUE(taken);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "images/decode_limiter.hpp"
+#include "images/thumbnail_cache.hpp"
+
+namespace razorezi {
+
+struct ThumbnailLimits {
+    // Peak memory one decode may need, judged from the header before decoding
+    // (a 4000 x 3000 photo needs under 40 MiB even when progressive).
+    std::uint64_t decode_budget = std::uint64_t{256} << 20;
+    // Decodes at once: with the budget, bounds thumbnail memory as a whole.
+    int decode_slots = 2;
+    // Recently made thumbnails kept (about 10 KiB each).
+    std::size_t cache_bytes = std::size_t{16} << 20;
+};
+
+// Makes square JPEG thumbnails of raster images within fixed limits: images
+// whose decode would pass the memory budget are refused unread, at most
+// `decode_slots` decodes run at once, and a thumbnail asked for again while
+// its file is unchanged comes from the cache.
+class Thumbnailer {
+public:
+    explicit Thumbnailer(ThumbnailLimits limits = {});
+
+    // JPEG bytes (quality 80) of a side x side thumbnail of the image open in
+    // `fd`. Throws on any failure; nothing is cached then.
+    std::string make(platform::NativeFile fd, int side);
+
+    const ThumbnailCache& cache() const { return cache_; }
+
+private:
+    std::string render(platform::NativeFile fd, const platform::EntryStatus& info, int side);
+
+    const ThumbnailLimits limits_;
+    DecodeLimiter limiter_;
+    ThumbnailCache cache_;
+};
+
+// JPEG bytes of a size x size thumbnail of the image open in `fd` (named
+// `file_name` in messages), made by `thumbnailer`, which every request
+// shares. On failure prints the thumbnail console line and rethrows.
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size = 200);
+
+// The thumbnail console line for a file that could not be made into one.
+void report_thumbnail_failure(std::string_view file_name, std::string_view text);
+
+}  // namespace razorezi

@@ -1,0 +1,37 @@
+#include "images/vips_runtime.hpp"
+
+#include <vips/vips8>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace razorezi {
+
+namespace {
+
+void start_vips() {
+    if (VIPS_INIT("razorezi") != 0) throw std::runtime_error("image library failed to start");
+    vips_cache_set_max(0);
+    vips_block_untrusted_set(TRUE);
+    // BMP decodes through ImageMagick where the library has it; callers hand
+    // it buffers that start with the BMP signature and nothing else.
+    vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
+}
+
+}  // namespace
+
+std::string failure_text(const std::exception& error) {
+    std::string text = error.what();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
+void ensure_vips() {
+    static std::once_flag once;
+    std::call_once(once, start_vips);
+}
+
+}  // namespace razorezi
