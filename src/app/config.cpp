@@ -17,20 +17,18 @@ bool is_four_digits(std::string_view text) {
 
 }  // namespace
 
-Config CONFIG{std::nullopt, default_pin(), 0, 0, "127.0.0.1"};
-
 std::string default_pin() {
     const char* value = std::getenv("RAZOREZI_DEFAULT_PIN");
     if (value != nullptr && is_four_digits(value)) return value;
     return "1234";
 }
 
-void reset_config() { CONFIG = Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1"}; }
+Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1"}; }
 
-std::string lan_url() { return "http://" + CONFIG.lan_ip + ":" + std::to_string(CONFIG.http_port); }
+std::string lan_url(const Config& config) { return "http://" + config.lan_ip + ":" + std::to_string(config.http_port); }
 
-RunAddress run_address() { return {CONFIG.lan_ip, CONFIG.http_port, CONFIG.ws_port}; }
+RunAddress run_address(const Config& config) { return {config.lan_ip, config.http_port, config.ws_port}; }
 
-std::string ws_url() { return "ws://" + CONFIG.lan_ip + ":" + std::to_string(CONFIG.ws_port); }
+std::string ws_url(const Config& config) { return "ws://" + config.lan_ip + ":" + std::to_string(config.ws_port); }
 
 }  // namespace razorezi

@@ -9,8 +9,9 @@
 
 namespace razorezi {
 
-// The process-wide settings record. Written by the main thread before the
-// servers start; read-only afterwards, so readers take no lock.
+// The settings record of a run: filled in at start-up (network detection,
+// then the launcher or the console prompts) and handed to the servers,
+// which copy what they need.
 struct Config {
     std::optional<std::string> share_dir;
     std::string pin;
@@ -19,19 +20,17 @@ struct Config {
     std::string lan_ip = "127.0.0.1";
 };
 
-extern Config CONFIG;
-
 // The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
 // digits, otherwise "1234".
 std::string default_pin();
 
-// Puts CONFIG back at its start values.
-void reset_config();
+// The record a run starts from: no folder, the default PIN, no ports yet.
+Config start_config();
 
-std::string lan_url();
-std::string ws_url();
+std::string lan_url(const Config& config);
+std::string ws_url(const Config& config);
 
 // Where the settings record says this run listens.
-RunAddress run_address();
+RunAddress run_address(const Config& config);
 
 }  // namespace razorezi

@@ -41,7 +41,7 @@ bool is_folder(const std::string& path) {
 
 }  // namespace
 
-int _console_run(std::istream& in) {
+int run_console(std::istream& in, Config& config) {
     std::cout << "\nEnter the full path to the folder you want to share:\n";
     const std::string folder = trim(trim(prompt(in, "  Folder: "), WHITESPACE), "\"");
     if (folder.empty()) {
@@ -54,18 +54,18 @@ int _console_run(std::istream& in) {
     }
     const std::string pin_answer = trim(prompt(in, "  Delete PIN (Enter for '" + default_pin() + "'): "), WHITESPACE);
 
-    CONFIG.share_dir = platform::utf8_of(std::filesystem::canonical(std::filesystem::absolute(platform::path_of_utf8(folder))));
-    CONFIG.pin = pin_answer.empty() ? default_pin() : pin_answer;
+    config.share_dir = platform::utf8_of(std::filesystem::canonical(std::filesystem::absolute(platform::path_of_utf8(folder))));
+    config.pin = pin_answer.empty() ? default_pin() : pin_answer;
 
     platform::InterruptWait interrupt;
     Runtime runtime;
     try {
-        runtime._start_servers();
+        runtime.start_servers(config);
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         return 1;
     }
-    open_browser(lan_url());
+    open_browser(lan_url(config));
     std::cout << "  Press Ctrl+C to stop.\n" << std::endl;
 
     interrupt.wait();

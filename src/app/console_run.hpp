@@ -4,8 +4,10 @@
 
 namespace razorezi {
 
+struct Config;
+
 // The console run mode: asks for the folder and the PIN on `in`, starts the
-// servers and shares until Ctrl+C. Returns the process exit status.
-int _console_run(std::istream& in);
+// servers for `config` (detected already) and shares until Ctrl+C. Returns the process exit status.
+int run_console(std::istream& in, Config& config);
 
 }  // namespace razorezi

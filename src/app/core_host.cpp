@@ -10,14 +10,14 @@
 
 namespace razorezi {
 
-Config& CoreHost::config() { return CONFIG; }
+Config& CoreHost::config() { return config_; }
 std::string CoreHost::default_pin() { return razorezi::default_pin(); }
-std::string CoreHost::lan_url() { return razorezi::lan_url(); }
+std::string CoreHost::lan_url() { return razorezi::lan_url(config_); }
 const std::filesystem::path& CoreHost::script_dir() { return razorezi::script_dir(); }
 
 std::string CoreHost::start_servers() {
     try {
-        runtime_->_start_servers();
+        runtime_->start_servers(config_);
         return "";
     } catch (const std::exception& error) {
         return error.what();
@@ -38,7 +38,7 @@ std::string CoreHost::qr_png(const std::string& text, std::string& error) {
 }
 
 std::string CoreHost::logo_png() { return logo_image_png(); }
-std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(run_address()); }
+std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(run_address(config_)); }
 void CoreHost::open_browser(const std::string& url) { razorezi::open_browser(url); }
 
 }  // namespace razorezi

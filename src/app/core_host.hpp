@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
+#include "app/config.hpp"
 #include "app/launcher_api.hpp"
 #include "app/runtime.hpp"
 
@@ -11,6 +13,8 @@ namespace razorezi {
 // servers, the pictures and the metadata.
 class CoreHost : public LauncherHost {
 public:
+    explicit CoreHost(Config config = start_config()) : config_(std::move(config)) {}
+
     Config& config() override;
     std::string default_pin() override;
     std::string lan_url() override;
@@ -25,6 +29,7 @@ public:
     void open_browser(const std::string& url) override;
 
 protected:
+    Config config_;
     std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();
 };
 

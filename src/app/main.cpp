@@ -25,12 +25,13 @@ int main() {
     ensure_icon_file();
 
     print_banner();
+    Config config = start_config();
     try {
-        _detect_network();
+        detect_network(config);
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         return 1;
     }
-    if (const auto launched = try_launch_gui()) return 0;
-    return _console_run(std::cin);
+    if (const auto launched = try_launch_gui(config)) return 0;
+    return run_console(std::cin, config);
 }

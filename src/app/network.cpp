@@ -49,10 +49,10 @@ int find_free_port(int start) {
     throw NoFreePort();
 }
 
-void _detect_network() {
-    CONFIG.lan_ip = get_lan_ip();
-    CONFIG.http_port = find_free_port(8080);
-    CONFIG.ws_port = find_free_port(CONFIG.http_port + 1);
+void detect_network(Config& config) {
+    config.lan_ip = get_lan_ip();
+    config.http_port = find_free_port(8080);
+    config.ws_port = find_free_port(config.http_port + 1);
 }
 
 }  // namespace razorezi

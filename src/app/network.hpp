@@ -17,7 +17,9 @@ std::string get_lan_ip();
 // Throws NoFreePort when none can.
 int find_free_port(int start = 8080);
 
-// Fills lan_ip, http_port and ws_port of CONFIG.
-void _detect_network();
+struct Config;
+
+// Fills lan_ip, http_port and ws_port of `config`.
+void detect_network(Config& config);
 
 }  // namespace razorezi

@@ -23,8 +23,8 @@ constexpr auto HUB_SETTLE = std::chrono::milliseconds(400);
 
 // The share folder behind its descriptor, for every request to resolve from.
 // Throws std::system_error when the folder cannot be opened.
-std::shared_ptr<const Share> open_share() {
-    auto share = Share::open(CONFIG.share_dir.value_or(""));
+std::shared_ptr<const Share> open_share(const Config& config) {
+    auto share = Share::open(config.share_dir.value_or(""));
     if (!share) throw std::system_error(share.error().code, std::generic_category(), describe(share.error()));
     return std::make_shared<const Share>(std::move(*share));
 }
@@ -40,26 +40,26 @@ Runtime::~Runtime() {
     pool_.join();
 }
 
-void Runtime::start_hub_once() {
+void Runtime::start_hub_once(int port) {
     if (hub_tried_) return;
     hub_tried_ = true;
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, CONFIG.ws_port);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port);
     } catch (const boost::system::system_error& error) {
-        std::cerr << "WebSocket hub cannot listen on " << host << ":" << CONFIG.ws_port << ": "
+        std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;
     }
     loops_.start();
     std::this_thread::sleep_for(HUB_SETTLE);
 }
 
-void Runtime::_start_servers() {
-    auto share = open_share();
-    start_hub_once();
+void Runtime::start_servers(const Config& config) {
+    auto share = open_share(config);
+    start_hub_once(config.ws_port);
     RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
-    EndpointServices services{std::move(share),    SiteSettings{CONFIG.pin, lan_url(), ws_url(), get_web_meta(run_address())},
+    EndpointServices services{std::move(share),    SiteSettings{config.pin, lan_url(config), ws_url(config), get_web_meta(run_address(config))},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
                               pool_};
@@ -69,10 +69,10 @@ void Runtime::_start_servers() {
         http_->shutdown();
         retired_.push_back(std::move(http_));
     }
-    http_ = std::make_unique<HttpServer>("0.0.0.0", CONFIG.http_port, std::move(services), loops_);
+    http_ = std::make_unique<HttpServer>("0.0.0.0", config.http_port, std::move(services), loops_);
     http_->start();
-    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url() << "\n"
-              << "  \U0001F4C1 Sharing : " << CONFIG.share_dir.value_or("") << std::endl;
+    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url(config) << "\n"
+              << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
 }
 
 void Runtime::shutdown() {

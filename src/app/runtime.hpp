@@ -5,6 +5,7 @@
 
 #include <boost/asio/thread_pool.hpp>
 
+#include "app/config.hpp"
 #include "http/http_server.hpp"
 #include "http/pin_throttle.hpp"
 #include "net/event_loops.hpp"
@@ -26,10 +27,10 @@ public:
     ~Runtime();
 
     // Starts the hub (once: a retry after a failed HTTP bind reuses it) and
-    // the HTTP server for the settings record as it is now, and prints the
+    // the HTTP server for the settings record `config`, and prints the
     // running lines. Throws std::system_error when the share folder cannot
     // be opened or the HTTP port cannot be bound.
-    void _start_servers();
+    void start_servers(const Config& config);
     // Stops accepting HTTP connections; returns once the accept loop has ended.
     void shutdown();
 
@@ -37,7 +38,7 @@ public:
     Hub* hub() { return hub_.get(); }
 
 private:
-    void start_hub_once();
+    void start_hub_once(int port);
 
     ArchiveBudget archive_budget_;
     PinThrottle pin_throttle_;

@@ -14,8 +14,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "http/dispatch.hpp"
 #include "http/response.hpp"
-#include "http/routes.hpp"
 #include "http/socket_body.hpp"
 #include "platform/file_send.hpp"
 
@@ -73,44 +73,6 @@ asio::awaitable<void> write_response(tcp::socket& socket, const Response& respon
     }
 }
 
-// The whole body of a bounded route, or the 413 reply.
-asio::awaitable<std::optional<Response>> read_bounded_body(SocketBody& body, Request& request, std::size_t limit) {
-    const auto too_large = RazoreziHandler::send_error_json(413, "Request body too large");
-    if (request.content_length && *request.content_length > limit) co_return too_large;
-    std::array<char, 64 * 1024> chunk;
-    while (const std::size_t got = co_await body.read_some(chunk.data(), chunk.size())) {
-        if (request.body.size() + got > limit) co_return too_large;
-        request.body.append(chunk.data(), got);
-    }
-    co_return std::nullopt;
-}
-
-// Runs a blocking endpoint on the worker pool and comes back with its answer.
-asio::awaitable<Response> on_pool(asio::thread_pool& pool, const Route& route, RazoreziHandler& handler,
-                                  std::string_view rest) {
-    co_return co_await asio::co_spawn(
-        pool, [&]() -> asio::awaitable<Response> { co_return route.endpoint(handler, rest); }, use_awaitable);
-}
-
-asio::awaitable<Response> answer(Request& request, SocketBody& body, const ConnectionEnv& env) {
-    if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
-    RazoreziHandler handler(request, *env.services);  // throws on a target it cannot split
-    const auto match = find_route(request.method, split_target(request.target).path);
-    if (!match) co_return RazoreziHandler::send_error_json(404, "Not found");
-    const Route& route = *match->route;
-    // Nothing another web site sends is stored, removed or packed: refused
-    // before its body is read.
-    if (route.method == "POST") {
-        if (auto refused = handler._cross_site_refusal()) co_return std::move(*refused);
-    }
-    if (route.body == BodyUse::bounded) {
-        if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
-    }
-    if (route.streaming) co_return co_await route.streaming(handler, body);
-    if (route.run_on == RunOn::pool) co_return co_await on_pool(env.services->workers, route, handler, match->rest);
-    co_return route.endpoint(handler, match->rest);
-}
-
 // Takes in and drops what the client still sends, for a while, after the
 // reply; a client that is still sending a refused body then sees the reply.
 asio::awaitable<void> linger(tcp::socket& socket) {
@@ -146,7 +108,7 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
     if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505));
     Request request = request_of(parser, socket);
     SocketBody body(socket, buffer, parser);
-    const Response response = co_await answer(request, body, env);
+    const Response response = co_await answer_request(request, body, *env.services);
     try {
         co_await write_response(socket, response);
     } catch (const std::exception& failure) {

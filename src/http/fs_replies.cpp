@@ -38,4 +38,9 @@ std::optional<ErrorReply> reply_for(ShareUse use, const FsError& error) {
     return ErrorReply{500, describe(error)};
 }
 
+Response fs_error_reply(ShareUse use, const FsError& error) {
+    const auto reply = reply_for(use, error);
+    return error_json(reply ? reply->status : 500, reply ? reply->message : describe(error));
+}
+
 }  // namespace razorezi

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "http/response.hpp"
 #include "share/fs_error.hpp"
 
 namespace razorezi {
@@ -23,5 +24,9 @@ bool names_nothing(const FsError& error);
 // nullopt where the endpoint passes over the failure silently (a bulk
 // delete skips paths that name nothing).
 std::optional<ErrorReply> reply_for(ShareUse use, const FsError& error);
+
+// That mapping as a JSON error reply ({"error": ...}); a failure the endpoint
+// would pass over silently is answered 500 with its description.
+Response fs_error_reply(ShareUse use, const FsError& error);
 
 }  // namespace razorezi

@@ -17,6 +17,7 @@ struct Request {
     std::optional<std::uint64_t> content_length;
     std::string peer = "unknown peer";  // "ip:port", for failure reports
     std::string body;                   // read before the endpoint runs, for routes that take a bounded body
+    std::string route_rest;             // the path after a prefix route's prefix, still percent-encoded
 
     // A header's value, or nullopt when absent.
     std::optional<std::string_view> header(std::string_view name) const {

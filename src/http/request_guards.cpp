@@ -1,9 +1,7 @@
-#include "http/razorezi_handler.hpp"
+#include "http/request_guards.hpp"
 
 #include <iostream>
 #include <string>
-
-#include <boost/json/object.hpp>
 
 #include "http/cross_site.hpp"
 #include "http/pin_check.hpp"
@@ -23,33 +21,32 @@ std::string client_address(const Request& request) {
 
 Response throttled(std::chrono::seconds retry_after) {
     const std::string seconds = std::to_string(retry_after.count());
-    Response response =
-        json_reply(boost::json::object{{"error", "Too many wrong PINs, try again in " + seconds + " s"}}, 429);
+    Response response = error_json(429, "Too many wrong PINs, try again in " + seconds + " s");
     response.headers.emplace_back("Retry-After", seconds);
     return response;
 }
 
 }  // namespace
 
-std::optional<Response> RazoreziHandler::_pin_refusal(std::string_view pin) {
+std::optional<Response> pin_refusal(const Request& request, const EndpointServices& services, std::string_view pin) {
     const PinVerdict verdict =
-        services_.pin_throttle.test(client_address(request_), [&] { return pin_matches(pin, services_.site.pin); });
+        services.pin_throttle.test(client_address(request), [&] { return pin_matches(pin, services.site.pin); });
     for (const auto& line : verdict.notices) std::cout << line + "\n" << std::flush;
     switch (verdict.kind) {
         case PinVerdict::Kind::right:
             return std::nullopt;
         case PinVerdict::Kind::wrong:
-            return send_error_json(403, "Wrong PIN");
+            return error_json(403, "Wrong PIN");
         case PinVerdict::Kind::throttled:
             return throttled(verdict.retry_after);
     }
-    return send_error_json(403, "Wrong PIN");
+    return error_json(403, "Wrong PIN");
 }
 
-std::optional<Response> RazoreziHandler::_cross_site_refusal() const {
-    const RequestSite site{request_.header("Origin"), request_.header("Sec-Fetch-Site"), request_.header("Host")};
+std::optional<Response> cross_site_refusal(const Request& request) {
+    const RequestSite site{request.header("Origin"), request.header("Sec-Fetch-Site"), request.header("Host")};
     if (!is_cross_site(site)) return std::nullopt;
-    return send_error_json(403, "Requests from other web sites are refused");
+    return error_json(403, "Requests from other web sites are refused");
 }
 
 }  // namespace razorezi

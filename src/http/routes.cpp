@@ -2,23 +2,11 @@
 
 #include <array>
 
+#include "http/endpoints/endpoints.hpp"
+
 namespace razorezi {
 
 namespace {
-
-using H = RazoreziHandler;
-
-template <Response (H::*method)()>
-Response exact(H& handler, std::string_view) {
-    return (handler.*method)();
-}
-
-template <Response (H::*method)(std::string_view)>
-Response with_rest(H& handler, std::string_view rest) {
-    return (handler.*method)(rest);
-}
-
-boost::asio::awaitable<Response> upload(H& handler, BodyStream& body) { return handler._handle_upload(body); }
 
 constexpr Route get(std::string_view path, Endpoint endpoint, RunOn run_on = RunOn::loop) {
     return Route{"GET", path, false, BodyUse::none, 0, run_on, endpoint, nullptr};
@@ -27,34 +15,32 @@ constexpr Route get(std::string_view path, Endpoint endpoint, RunOn run_on = Run
 // GET routes, tried in order: exact paths first, then the two prefixes,
 // then the one exact route that follows them.
 const std::array<Route, 9> GET_EXACT = {{
-    get("/", exact<&H::_serve_index>),
-    get("/index.html", exact<&H::_serve_index>),
-    get("/api/files", exact<&H::_api_files>, RunOn::pool),
-    get("/qr", exact<&H::_serve_qr>, RunOn::pool),
-    get("/manifest.json", exact<&H::_serve_manifest>),
-    get("/sw.js", exact<&H::_serve_sw>),
-    get("/favicon.ico", exact<&H::_serve_favicon>),
-    get("/logo.png", exact<&H::_serve_logo>),
-    get("/api/meta", exact<&H::_serve_meta>),
+    get("/", serve_page),
+    get("/index.html", serve_page),
+    get("/api/files", serve_listing, RunOn::pool),
+    get("/qr", serve_qr, RunOn::pool),
+    get("/manifest.json", serve_manifest),
+    get("/sw.js", serve_service_worker),
+    get("/favicon.ico", serve_favicon),
+    get("/logo.png", serve_logo),
+    get("/api/meta", serve_meta),
 }};
 
 const std::array<Route, 2> GET_PREFIX = {{
-    {"GET", "/dl/", true, BodyUse::none, 0, RunOn::loop, with_rest<&H::_serve_download>, nullptr},
-    {"GET", "/thumb/", true, BodyUse::none, 0, RunOn::pool, with_rest<&H::_serve_thumb>, nullptr},
+    {"GET", "/dl/", true, BodyUse::none, 0, RunOn::loop, serve_download, nullptr},
+    {"GET", "/thumb/", true, BodyUse::none, 0, RunOn::pool, serve_thumbnail, nullptr},
 }};
 
 const std::array<Route, 1> GET_AFTER_PREFIX = {{
-    get("/dl-bulk", exact<&H::_serve_bulk_download>, RunOn::pool),
+    get("/dl-bulk", serve_bulk_download, RunOn::pool),
 }};
 
 const std::array<Route, 5> OTHER = {{
-    {"POST", "/upload", false, BodyUse::streamed, 0, RunOn::loop, nullptr, upload},
-    {"POST", "/delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, exact<&H::_handle_delete>, nullptr},
-    {"POST", "/api/bulk-delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool,
-     exact<&H::_handle_bulk_delete>, nullptr},
-    {"POST", "/dl-bulk", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, exact<&H::_serve_bulk_download>,
-     nullptr},
-    {"OPTIONS", "", true, BodyUse::none, 0, RunOn::loop, exact<&H::do_OPTIONS>, nullptr},
+    {"POST", "/upload", false, BodyUse::streamed, 0, RunOn::loop, nullptr, serve_upload},
+    {"POST", "/delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_delete, nullptr},
+    {"POST", "/api/bulk-delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_delete, nullptr},
+    {"POST", "/dl-bulk", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_download, nullptr},
+    {"OPTIONS", "", true, BodyUse::none, 0, RunOn::loop, serve_options, nullptr},
 }};
 
 std::string_view without_trailing_slashes(std::string_view path) {

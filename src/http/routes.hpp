@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "http/razorezi_handler.hpp"
+#include "http/endpoint_services.hpp"
+#include "http/request.hpp"
+#include "http/response.hpp"
 
 namespace razorezi {
 
@@ -21,8 +23,8 @@ enum class BodyUse {
 // blocks for long), or on the worker pool (reads folders, decodes, packs).
 enum class RunOn { loop, pool };
 
-using Endpoint = Response (*)(RazoreziHandler&, std::string_view rest);
-using StreamingEndpoint = boost::asio::awaitable<Response> (*)(RazoreziHandler&, BodyStream&);
+using Endpoint = Response (*)(const Request&, const EndpointServices&);
+using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);
 
 struct Route {
     std::string_view method;

@@ -42,7 +42,7 @@ QWidget* build_header(LauncherHost& host) {
     row->setContentsMargins(0, 15, 0, 5);
     row->setSpacing(10);
     row->addStretch(1);
-    const QPixmap logo = _load_logo(host, 60);
+    const QPixmap logo = load_logo(host, 60);
     if (!logo.isNull()) {
         auto* picture = new QLabel;
         picture->setPixmap(logo);
@@ -87,7 +87,7 @@ QWidget* build_row(const std::string& name, const std::string& value, int label_
 }
 
 // Adds one section to the content column: its title, then its rows or its text block.
-void _add_sec(QVBoxLayout* column, const AboutSection& section, int label_width) {
+void add_section(QVBoxLayout* column, const AboutSection& section, int label_width) {
     auto* title = label(qt(section.title).toUpper(), helvetica(9, Weight::bold), ACCENT, FIELD_BG);
     title->setObjectName("about-title");
     title->setContentsMargins(0, 10, 0, 5);
@@ -116,7 +116,7 @@ QWidget* build_content(LauncherHost& host) {
     column->setSpacing(0);
     const auto sections = about_sections(host.web_meta());
     const int label_width = row_label_width(sections);
-    for (const AboutSection& section : sections) _add_sec(column, section, label_width);
+    for (const AboutSection& section : sections) add_section(column, section, label_width);
     return content;
 }
 
@@ -156,7 +156,7 @@ QWidget* build_close_row(QDialog* dialog) {
 
 }  // namespace
 
-QDialog* _show_about(QWidget* owner, LauncherHost& host) {
+QDialog* show_about(QWidget* owner, LauncherHost& host) {
     auto* dialog = new QDialog(owner);
     dialog->setObjectName("about-dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);

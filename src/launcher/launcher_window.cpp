@@ -85,7 +85,7 @@ LauncherWindow::LauncherWindow(LauncherHost& host) : host_(host) {
     colours_of_window.setColor(QPalette::Window, QColor(BG));
     setPalette(colours_of_window);
     setAutoFillBackground(true);
-    _set_icon();
+    set_icon();
 
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +95,7 @@ LauncherWindow::LauncherWindow(LauncherHost& host) : host_(host) {
     build_setup();
 }
 
-void LauncherWindow::_set_icon() {
+void LauncherWindow::set_icon() {
     const QPixmap icon = window_icon_pixmap(host_);
     if (icon.isNull()) return;  // the toolkit's own icon stays
     setWindowIcon(QIcon(icon));
@@ -118,11 +118,11 @@ QWidget* LauncherWindow::build_state_frame(const QString& name) {
     return frame;
 }
 
-void LauncherWindow::_add_logo(QVBoxLayout* column) {
+void LauncherWindow::add_logo(QVBoxLayout* column) {
     auto* info = flat_button(qt(" \u2139\uFE0F INFO "), helvetica(8, Weight::bold),
                              {SECONDARY_FG, SECONDARY_BG, SECONDARY_FG, SECONDARY_BG, 8, 2});
     info->setObjectName("info-button");
-    connect(info, &QPushButton::clicked, this, &LauncherWindow::_show_about);
+    connect(info, &QPushButton::clicked, this, &LauncherWindow::show_about);
     column->addWidget(with_margins(info, 15, 5 + 10, 15, 2 + 10, Qt::AlignRight));
 
     auto* title = new QWidget;
@@ -130,7 +130,7 @@ void LauncherWindow::_add_logo(QVBoxLayout* column) {
     row->setContentsMargins(0, 5, 0, 5);
     row->setSpacing(10);
     row->addStretch(1);
-    const QPixmap logo = _load_logo(host_, HEADER_LOGO_WIDTH);
+    const QPixmap logo = load_logo(host_, HEADER_LOGO_WIDTH);
     if (!logo.isNull()) {
         auto* picture = new QLabel;
         picture->setObjectName("header-logo");
@@ -143,7 +143,7 @@ void LauncherWindow::_add_logo(QVBoxLayout* column) {
     column->addWidget(title);
 }
 
-void LauncherWindow::_add_footer(QVBoxLayout* column) {
+void LauncherWindow::add_footer(QVBoxLayout* column) {
     column->addStretch(1);
     auto* footer = plain_label("v" + qt(VERSION) + " | " + qt(AUTHOR), helvetica(7), MUTED);
     footer->setObjectName("footer");
@@ -157,7 +157,7 @@ void LauncherWindow::build_setup() {
     auto* column = new QVBoxLayout(setup_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _add_logo(column);
+    add_logo(column);
 
     auto* hint = wrapped_label("Select a folder to share over your local network.", WRAP, helvetica(9), MUTED);
     hint->setAlignment(Qt::AlignHCenter);
@@ -175,7 +175,7 @@ void LauncherWindow::build_setup() {
     auto* browse = flat_button(qt("\U0001F4C2 Browse"), helvetica(9, Weight::bold),
                                {BUTTON_FG, ACCENT, BUTTON_FG, ACTIVE_ACCENT, 10, 6});
     browse->setObjectName("browse-button");
-    connect(browse, &QPushButton::clicked, this, &LauncherWindow::_pick_folder);
+    connect(browse, &QPushButton::clicked, this, &LauncherWindow::pick_folder);
     folder_line->addWidget(folder_field_, 1);
     folder_line->addWidget(browse);
     column->addWidget(folder_row);
@@ -205,13 +205,13 @@ void LauncherWindow::build_setup() {
     start_button_ = flat_button(qt("\u25B6  Start Sharing"), helvetica(11, Weight::bold), START_DISABLED);
     start_button_->setObjectName("start-button");
     start_button_->setEnabled(false);
-    connect(start_button_, &QPushButton::clicked, this, &LauncherWindow::_start);
+    connect(start_button_, &QPushButton::clicked, this, &LauncherWindow::start_sharing);
     column->addWidget(with_margins(start_button_, PAD, 12, PAD, PAD));
 
-    _add_footer(column);
+    add_footer(column);
 }
 
-void LauncherWindow::_pick_folder() {
+void LauncherWindow::pick_folder() {
     const QString chosen = QFileDialog::getExistingDirectory(this, qt("Razorezi \u2013 Choose folder to share"));
     if (chosen.isEmpty()) return;  // cancelled: nothing changes
     set_folder_text(chosen);
@@ -222,10 +222,10 @@ void LauncherWindow::set_folder_text(const QString& text) {
     folder_text_ = text;
     folder_field_->setText(text);
     folder_field_->updateGeometry();
-    _on_folder_change();
+    on_folder_change();
 }
 
-void LauncherWindow::_on_folder_change() { set_start_look(names_a_folder(folder_text_)); }
+void LauncherWindow::on_folder_change() { set_start_look(names_a_folder(folder_text_)); }
 
 void LauncherWindow::set_start_look(bool enabled) {
     start_button_->setEnabled(enabled);
@@ -237,7 +237,7 @@ void LauncherWindow::set_status(const QString& text) {
     status_->updateGeometry();
 }
 
-void LauncherWindow::_start() {
+void LauncherWindow::start_sharing() {
     if (!names_a_folder(folder_text_)) {
         set_status(qt("\u26A0\uFE0F Please choose a valid folder first."));
         return;
@@ -269,10 +269,10 @@ void LauncherWindow::_start() {
         start_button_->setEnabled(true);
         return;
     }
-    _show_running();
+    show_running();
 }
 
-void LauncherWindow::_show_running() {
+void LauncherWindow::show_running() {
     state_ = State::running;
     const QString url = QString::fromStdString(host_.lan_url());
     setup_->hide();
@@ -281,7 +281,7 @@ void LauncherWindow::_show_running() {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _add_logo(column);
+    add_logo(column);
     add_qr(column, url);
 
     auto* link = new ClickableLabel;
@@ -310,11 +310,11 @@ void LauncherWindow::_show_running() {
     connect(open, &QPushButton::clicked, this, &LauncherWindow::open_lan_url);
     auto* stop = flat_button(qt("\u23F9  Stop"), helvetica(10, Weight::bold), {DANGER, STOP_BG, DANGER, STOP_ACTIVE_BG, 14, 8});
     stop->setObjectName("stop-button");
-    connect(stop, &QPushButton::clicked, this, &LauncherWindow::_stop);
+    connect(stop, &QPushButton::clicked, this, &LauncherWindow::stop_sharing);
     row->addWidget(open, 1);
     row->addWidget(stop, 1);
     column->addWidget(buttons);
-    _add_footer(column);
+    add_footer(column);
 
     // A widget added to a window already on screen would only show once the
     // event loop runs again: centring now would size the window without it
@@ -347,15 +347,15 @@ void LauncherWindow::add_qr(QVBoxLayout* column, const QString& url) {
 
 void LauncherWindow::open_lan_url() { host_.open_browser(host_.lan_url()); }
 
-void LauncherWindow::_show_about() {
+void LauncherWindow::show_about() {
     try {
-        launcher::_show_about(this, host_);
+        launcher::show_about(this, host_);
     } catch (const std::exception&) {
         // The launcher carries on without the dialog.
     }
 }
 
-void LauncherWindow::_stop() {
+void LauncherWindow::stop_sharing() {
     if (state_ != State::running) return;
     end_sharing();
     close();

@@ -30,11 +30,11 @@ public:
     // Writes the folder text, as the folder picker does, and runs the folder-change rule.
     void set_folder_text(const QString& text);
 
-    void _pick_folder();
-    void _on_folder_change();
-    void _start();
-    void _stop();
-    void _show_about();
+    void pick_folder();
+    void on_folder_change();
+    void start_sharing();
+    void stop_sharing();
+    void show_about();
 
 signals:
     void finished();
@@ -45,12 +45,12 @@ protected:
 private:
     enum class State { setup, running, ended };
 
-    void _set_icon();
+    void set_icon();
     QWidget* build_state_frame(const QString& name);
-    void _add_logo(QVBoxLayout* column);
-    void _add_footer(QVBoxLayout* column);
+    void add_logo(QVBoxLayout* column);
+    void add_footer(QVBoxLayout* column);
     void build_setup();
-    void _show_running();
+    void show_running();
     void add_qr(QVBoxLayout* column, const QString& url);
     void set_status(const QString& text);
     void set_start_look(bool enabled);

@@ -41,7 +41,7 @@ QPixmap over_background(const QImage& logo, int width, int height) {
 
 }  // namespace
 
-QPixmap _load_logo(LauncherHost& host, int width) {
+QPixmap load_logo(LauncherHost& host, int width) {
     const QImage logo = decode_logo(host);
     if (logo.isNull() || logo.width() <= 0) return {};
     const int height = static_cast<int>(static_cast<long long>(logo.height()) * width / logo.width());

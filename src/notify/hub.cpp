@@ -25,7 +25,7 @@ Hub::~Hub() {
     clients_.clear();
 }
 
-void Hub::_do_broadcast(const std::shared_ptr<const std::string>& message) {
+void Hub::send_to_clients(const std::shared_ptr<const std::string>& message) {
     for (const auto& session : clients_.snapshot()) session->send(message);
 }
 
@@ -33,7 +33,7 @@ void Hub::ws_broadcast(std::string_view message) {
     if (clients_.empty()) return;
     try {
         auto text = std::make_shared<const std::string>(message);
-        asio::post(loop_, [this, text = std::move(text)] { _do_broadcast(text); });
+        asio::post(loop_, [this, text = std::move(text)] { send_to_clients(text); });
     } catch (const std::exception& error) {
         std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
     }

@@ -33,7 +33,7 @@ public:
     std::size_t client_count() const { return clients_.size(); }
 
 private:
-    void _do_broadcast(const std::shared_ptr<const std::string>& message);
+    void send_to_clients(const std::shared_ptr<const std::string>& message);
 
     boost::asio::io_context& loop_;
     WsClients clients_;  // touched only on loop_, but for its atomic count

@@ -71,8 +71,8 @@ QString shown_value(QDialog* dialog, const char* row) {
 
 // Opened before sharing, the dialog already shows the detected address and ports.
 TEST_F(AboutDialog, OpensModalFromSetupWithDetectedPorts) {
-    CONFIG.http_port = 8123;
-    CONFIG.ws_port = 8124;
+    host.config().http_port = 8123;
+    host.config().ws_port = 8124;
     open_window();
     QDialog* dialog = open_about(window.get());
     ASSERT_NE(dialog, nullptr);
@@ -117,12 +117,12 @@ TEST_F(AboutDialog, OpensFromTheRunningStateToo) {
     open_window();
     window->set_folder_text(folder_text());
     ::testing::internal::CaptureStdout();
-    window->_start();
+    window->start_sharing();
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(window->running());
     QDialog* dialog = open_about(window.get());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(shown_value(dialog, "HTTP Port").toStdString(), std::to_string(CONFIG.http_port));
+    EXPECT_EQ(shown_value(dialog, "HTTP Port").toStdString(), std::to_string(host.config().http_port));
     dialog->close();
 }
 

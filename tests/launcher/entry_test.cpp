@@ -37,8 +37,8 @@ int launch_and_drive(TestHost& host, std::function<void(launcher::LauncherWindow
 }
 
 TEST(LauncherEntry, ClosingBeforeSharingPrintsExitingAndAsksToExit) {
-    detected_config();
     TestHost host;
+    detect_for_test(host.config());
     ::testing::internal::CaptureStdout();
     const int result = launch_and_drive(host, [](launcher::LauncherWindow& window) { window.close(); });
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "  Exiting.\n");
@@ -47,8 +47,8 @@ TEST(LauncherEntry, ClosingBeforeSharingPrintsExitingAndAsksToExit) {
 }
 
 TEST(LauncherEntry, StopAfterSharingEndsTheLoopAsStopped) {
-    detected_config();
     TestHost host;
+    detect_for_test(host.config());
     host.qr_answer = [](const std::string&, std::string& error) {
         error = "not needed here";
         return std::string();
@@ -63,7 +63,7 @@ TEST(LauncherEntry, StopAfterSharingEndsTheLoopAsStopped) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, static_cast<int>(LaunchResult::stopped));
     EXPECT_NE(out.find("\n  \U0001F44B Razorezi stopped.\n"), std::string::npos) << out;
-    EXPECT_FALSE(accepts_connections(CONFIG.http_port));
+    EXPECT_FALSE(accepts_connections(host.config().http_port));
     EXPECT_EQ(shown_launcher(), nullptr);
 }
 

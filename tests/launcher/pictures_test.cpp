@@ -58,7 +58,7 @@ TEST_F(LogoPictures, BuiltInLogoScalesToWidthWithHeightRoundedDown) {
         QSize size;
     };
     for (const Case& c : {Case{110, {110, 37}}, Case{60, {60, 20}}}) {
-        const QPixmap logo = launcher::_load_logo(host, c.width);
+        const QPixmap logo = launcher::load_logo(host, c.width);
         EXPECT_EQ(logo.size(), c.size);
         // Transparent corners show the window background.
         EXPECT_EQ(logo.toImage().pixelColor(0, 0), BG);
@@ -69,7 +69,7 @@ TEST_F(LogoPictures, BuiltInLogoScalesToWidthWithHeightRoundedDown) {
 
 TEST_F(LogoPictures, UndecodableLogoLeavesTheProductNameAlone) {
     host.logo = "not a png";
-    EXPECT_TRUE(launcher::_load_logo(host, 110).isNull());
+    EXPECT_TRUE(launcher::load_logo(host, 110).isNull());
     EXPECT_TRUE(launcher::window_icon_pixmap(host).isNull());
     open_window();
     EXPECT_EQ(window->findChild<QLabel*>("header-logo"), nullptr);

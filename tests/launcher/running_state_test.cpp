@@ -34,7 +34,7 @@ protected:
         QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
         ASSERT_TRUE(window->running());
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(CONFIG.http_port); }
+    std::string url() { return "http://127.0.0.1:" + std::to_string(host.config().http_port); }
 };
 
 TEST_F(RunningState, ShowsAddressAndShareAndOpensTheBrowserOnce) {
@@ -116,9 +116,9 @@ TEST_F(RunningState, UrlTurnsHoverColourUnderThePointer) {
 TEST_F(RunningState, StopAndCloseShutTheServerDown) {
     for (bool by_close_button : {false, true}) {
         SCOPED_TRACE(by_close_button ? "close button" : "Stop");
-        detected_config();
+        detect_for_test(host.config());
         start_sharing();
-        const int port = CONFIG.http_port;
+        const int port = host.config().http_port;
         ASSERT_TRUE(accepts_connections(port));
         ::testing::internal::CaptureStdout();
         if (by_close_button) {

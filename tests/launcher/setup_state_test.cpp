@@ -77,13 +77,13 @@ TEST_F(SetupState, FolderRemovedBeforeStartWarnsAndStartsNothing) {
     QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>("status-line")->text(), WARNING);
     EXPECT_EQ(host.start_calls, 0);
-    EXPECT_FALSE(CONFIG.share_dir.has_value());
+    EXPECT_FALSE(host.config().share_dir.has_value());
     EXPECT_FALSE(window->running());
 }
 
 TEST_F(SetupState, StartWithoutAFolderWarns) {
     open_window();
-    window->_start();
+    window->start_sharing();
     EXPECT_EQ(child<QLabel>("status-line")->text(), WARNING);
     EXPECT_EQ(host.start_calls, 0);
 }
@@ -111,9 +111,9 @@ TEST_F(SetupState, StartWritesTrimmedPinAndCanonicalFolder) {
         host.before_start = [] { return std::optional<std::string>("held back"); };
         window->set_folder_text(QString::fromStdString((folder / "link" / ".." / "link").string()));
         child<QLineEdit>("pin-field")->setText(c.typed);
-        window->_start();
-        EXPECT_EQ(CONFIG.pin, c.stored) << c.typed.toStdString();
-        EXPECT_EQ(CONFIG.share_dir.value_or(""), canonical);
+        window->start_sharing();
+        EXPECT_EQ(host.config().pin, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(host.config().share_dir.value_or(""), canonical);
     }
     unsetenv("RAZOREZI_DEFAULT_PIN");
 }
@@ -128,7 +128,7 @@ TEST_F(SetupState, StatusShowsStartingWhileServersStart) {
         start_enabled_during_start = child<QPushButton>("start-button")->isEnabled();
         return "held back";
     };
-    window->_start();
+    window->start_sharing();
     EXPECT_EQ(status_during_start, QString::fromUtf8("\u23F3 Starting servers\u2026"));
     EXPECT_FALSE(start_enabled_during_start);
 }
@@ -138,7 +138,7 @@ TEST_F(SetupState, PortTakenShowsErrorAndRetrySucceeds) {
     platform::UniqueFile blocker(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(CONFIG.http_port));
+    address.sin_port = htons(static_cast<uint16_t>(host.config().http_port));
     ASSERT_EQ(::bind(blocker.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(blocker.get(), 1), 0);
 
@@ -155,7 +155,7 @@ TEST_F(SetupState, PortTakenShowsErrorAndRetrySucceeds) {
     QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
     EXPECT_TRUE(window->running());
     EXPECT_EQ(host.start_calls, 2);
-    EXPECT_TRUE(accepts_connections(CONFIG.http_port));
+    EXPECT_TRUE(accepts_connections(host.config().http_port));
 }
 
 }  // namespace

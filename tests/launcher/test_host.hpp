@@ -75,12 +75,12 @@ inline bool accepts_connections(int port) {
     return ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-// CONFIG as start-up leaves it: address and two free ports detected.
-inline void detected_config() {
-    reset_config();
-    CONFIG.lan_ip = "127.0.0.1";
-    CONFIG.http_port = unused_port();
-    CONFIG.ws_port = unused_port();
+// The settings record as start-up leaves it: address and two free ports detected.
+inline void detect_for_test(Config& config) {
+    config = start_config();
+    config.lan_ip = "127.0.0.1";
+    config.http_port = unused_port();
+    config.ws_port = unused_port();
 }
 
 }  // namespace razorezi::testing

@@ -14,12 +14,12 @@
 
 namespace razorezi::testing {
 
-// A launcher window over a TestHost, with CONFIG as start-up leaves it and a
+// A launcher window over a TestHost, its settings as start-up leaves them, and a
 // temporary folder to share.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        detected_config();
+        detect_for_test(host.config());
         static int serial = 0;
         folder = std::filesystem::temp_directory_path() /
                  ("razorezi-launcher-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));

@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
-    razorezi::reset_config();
-    razorezi::CONFIG.lan_ip = "127.0.0.1";
-    razorezi::CONFIG.http_port = 8080;
-    razorezi::CONFIG.ws_port = 8081;
     razorezi::testing::TestHost host;
+    host.config().lan_ip = "127.0.0.1";
+    host.config().http_port = 8080;
+    host.config().ws_port = 8081;
 
     LauncherWindow window(host);
     window.show();
@@ -63,11 +62,11 @@ int main(int argc, char** argv) {
     window.findChild<QPushButton*>("start-button")->click();
     ok = ok && window.running() && shoot(&window, out.filePath("launcher-running.png"));
 
-    window._show_about();
+    window.show_about();
     auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ok = ok && about != nullptr && shoot(about, out.filePath("launcher-about.png"));
     if (about != nullptr) about->close();
 
-    window._stop();
+    window.stop_sharing();
     return ok ? 0 : 1;
 }

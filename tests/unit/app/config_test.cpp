@@ -27,10 +27,11 @@ TEST(DefaultPin, TakesFourDigitsFromTheEnvironmentElse1234) {
 }
 
 TEST(WebMeta, HasNineteenMembersInOrderWithPortsAsText) {
-    CONFIG.lan_ip = "10.1.2.3";
-    CONFIG.http_port = 8082;
-    CONFIG.ws_port = 8083;
-    const MetaRecord meta = get_web_meta(run_address());
+    Config config = start_config();
+    config.lan_ip = "10.1.2.3";
+    config.http_port = 8082;
+    config.ws_port = 8083;
+    const MetaRecord meta = get_web_meta(run_address(config));
     const char* keys[] = {"App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company",
                           "Website", "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port",
                           "Copyright", "License", "Terms", "Privacy"};
@@ -39,7 +40,6 @@ TEST(WebMeta, HasNineteenMembersInOrderWithPortsAsText) {
     EXPECT_EQ(meta[12].second, "10.1.2.3");
     EXPECT_EQ(meta[13].second, "8082");
     EXPECT_EQ(meta[14].second, "8083");
-    reset_config();
 }
 
 TEST(SysInfo, NamesCompilerVersionAndOsWithMachineInParentheses) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/json/parse.hpp>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../share/temp_share.hpp"
-#include "http/razorezi_handler.hpp"
+#include "http/dispatch.hpp"
 #include "http/pin_throttle.hpp"
 #include "http/routes.hpp"
 #include "notify/refresh_events.hpp"
@@ -34,6 +40,22 @@ Request post(const std::string& target, std::string body) {
     return request;
 }
 
+// A body held in memory, handed out in the sizes asked for.
+class TextBody final : public BodyStream {
+public:
+    explicit TextBody(std::string text) : text_(std::move(text)) {}
+    boost::asio::awaitable<std::size_t> read_some(char* dest, std::size_t size) override {
+        const std::size_t count = std::min(size, text_.size() - taken_);
+        std::memcpy(dest, text_.data() + taken_, count);
+        taken_ += count;
+        co_return count;
+    }
+
+private:
+    std::string text_;
+    std::size_t taken_ = 0;
+};
+
 // Keeps the events handed over, in order.
 struct RecordedEvents final : RefreshSink {
     void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
@@ -48,11 +70,21 @@ protected:
         tmp.link("share/out", "../outside");
     }
 
-    Response answer(const Request& request) {
-        const auto match = find_route(request.method, split_target(request.target).path);
-        if (!match) return RazoreziHandler::send_error_json(404, "Not found");
-        RazoreziHandler handler(request, services);
-        return match->route->endpoint(handler, match->rest);
+    // The reply the server's dispatch gives, run to its end on a loop of its own.
+    Response answer(Request request) {
+        boost::asio::io_context loop;
+        // The body arrives as it would from a socket; dispatch reads it.
+        request.content_length = request.body.size();
+        TextBody body(std::exchange(request.body, {}));
+        std::optional<Response> reply;
+        std::exception_ptr failure;
+        boost::asio::co_spawn(loop, answer_request(request, body, services), [&](std::exception_ptr error, Response response) {
+            failure = error;
+            if (!error) reply = std::move(response);
+        });
+        loop.run();
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*reply);
     }
 
     TempShare tmp;
@@ -128,6 +160,23 @@ TEST_F(EndpointsTest, ADeleteWithTheRunsPinRemovesAndAnnouncesItOnlyThen) {
     EXPECT_EQ(*right.text(), R"({"deleted": "docs/a.txt"})");
     EXPECT_FALSE(std::filesystem::exists(tmp.root() / "share/docs/a.txt"));
     EXPECT_EQ(refresh.events, std::vector<std::string>{std::string(REFRESH_DELETE)});
+}
+
+TEST_F(EndpointsTest, DispatchRefusesOtherSitesBeforeTheBodyAndAnswersUnknownMethods) {
+    Request cross = post("/delete", R"({"filename": "docs/a.txt", "pin": "4321"})");
+    cross.fields.set("Host", "127.0.0.1:1");
+    cross.fields.set("Origin", "http://elsewhere.example");
+    const Response refused = answer(cross);
+    EXPECT_EQ(refused.status, 403u);
+    EXPECT_EQ(*refused.text(), R"({"error": "Requests from other web sites are refused"})");
+    EXPECT_TRUE(std::filesystem::exists(tmp.root() / "share/docs/a.txt"));
+
+    Request too_big = post("/delete", std::string(JSON_BODY_LIMIT + 1, ' '));
+    EXPECT_EQ(answer(too_big).status, 413u);
+
+    Request put = get("/");
+    put.method = "PUT";
+    EXPECT_EQ(answer(put).status, 501u);
 }
 
 TEST_F(EndpointsTest, ThePageCarriesTheRunsAddresses) {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "http/query.hpp"
-#include "http/razorezi_handler.hpp"
+#include "http/endpoints/endpoints.hpp"
+#include "http/endpoints/request_parts.hpp"
 #include "text/human_size.hpp"
 #include "archive/bulk_archive.hpp"
 #include "archive/zip_selection.hpp"
@@ -53,20 +54,20 @@ std::vector<ZipMember> members_for(const Share& share, const std::vector<std::st
 }
 
 Response refusal_reply(const ArchiveRefusal& refusal) {
-    Response response = RazoreziHandler::send_error_json(refusal.status, refusal.message);
+    Response response = error_json(refusal.status, refusal.message);
     if (refusal.retry_after > 0) response.headers.emplace_back("Retry-After", std::to_string(refusal.retry_after));
     return response;
 }
 
 }  // namespace
 
-Response RazoreziHandler::_serve_bulk_download() {
-    std::vector<std::string> paths = all_values(query_fields(), "paths");
-    if (paths.empty() && request_.method == "POST" && !request_.body.empty()) {
+Response serve_bulk_download(const Request& request, const EndpointServices& services) {
+    std::vector<std::string> paths = all_values(query_of(request), "paths");
+    if (paths.empty() && request.method == "POST" && !request.body.empty()) {
         try {
-            const std::string& body = request_.body;
+            const std::string& body = request.body;
             if (sanitize_utf8(body) != body) throw std::runtime_error("body is not valid UTF-8");
-            const auto type = request_.header("Content-Type");
+            const auto type = request.header("Content-Type");
             const bool json = type && type->find("application/json") != std::string_view::npos;
             paths = json ? paths_from_json_body(body) : paths_from_form_body(body);
         } catch (const std::exception& error) {
@@ -74,11 +75,12 @@ Response RazoreziHandler::_serve_bulk_download() {
             paths.clear();
         }
     }
-    if (paths.empty()) return send_error_json(400, "No paths provided");
+    if (paths.empty()) return error_json(400, "No paths provided");
 
     std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
     try {
-        auto built = build_archive(share_, members_for(share_, paths), services_.archive_budget);
+        const Share& share = *services.share;
+        auto built = build_archive(share, members_for(share, paths), services.archive_budget);
         if (!built) {
             std::cout << "  \u274C ZIP error: " << built.refusal().detail << std::endl;
             return refusal_reply(built.refusal());
@@ -101,7 +103,7 @@ Response RazoreziHandler::_serve_bulk_download() {
         throw;  // the request ends without a reply
     } catch (const std::exception& error) {
         std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
-        return send_error_json(500, "ZIP creation failed");
+        return error_json(500, "ZIP creation failed");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "http/razorezi_handler.hpp"
+#include "http/endpoints/endpoints.hpp"
 
 #include <variant>
 #include <cerrno>
@@ -7,7 +7,9 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "http/fs_replies.hpp"
 #include "http/json_body.hpp"
+#include "http/request_guards.hpp"
 #include "notify/refresh_events.hpp"
 
 namespace razorezi {
@@ -17,7 +19,7 @@ namespace {
 // The request's JSON object, or the error reply.
 std::variant<boost::json::object, Response> read_json_request(const Request& request) {
     auto value = parse_json_body(request.body);
-    if (!value || !value->is_object()) return RazoreziHandler::send_error_json(400, "invalid JSON");
+    if (!value || !value->is_object()) return error_json(400, "invalid JSON");
     return std::move(value->as_object());
 }
 
@@ -41,37 +43,37 @@ std::optional<FsError> remove_path(const Share& share, std::string_view rel_path
 
 }  // namespace
 
-Response RazoreziHandler::_handle_delete() {
-    auto read = read_json_request(request_);
+Response serve_delete(const Request& request, const EndpointServices& services) {
+    auto read = read_json_request(request);
     if (auto* reply = std::get_if<Response>(&read)) return std::move(*reply);
-    const auto* request = &std::get<boost::json::object>(read);
-    const std::string pin = member_text(*request, "pin");
-    const std::string filename = member_text(*request, "filename");
-    if (auto refused = _pin_refusal(pin)) return std::move(*refused);
+    const auto& fields = std::get<boost::json::object>(read);
+    const std::string pin = member_text(fields, "pin");
+    const std::string filename = member_text(fields, "filename");
+    if (auto refused = pin_refusal(request, services, pin)) return std::move(*refused);
 
-    const auto location = deletable_location(share_, filename);
-    if (!location) return send_fs_error(ShareUse::delete_one, location.error());
+    const auto location = deletable_location(*services.share, filename);
+    if (!location) return fs_error_reply(ShareUse::delete_one, location.error());
     if (auto removed = remove_tree(*location, filename); !removed)
-        return send_fs_error(ShareUse::delete_one, removed.error());
-    services_.refresh.ws_broadcast(REFRESH_DELETE);
-    return send_json(boost::json::object{{"deleted", filename}});
+        return fs_error_reply(ShareUse::delete_one, removed.error());
+    services.refresh.ws_broadcast(REFRESH_DELETE);
+    return json_reply(boost::json::object{{"deleted", filename}});
 }
 
-Response RazoreziHandler::_handle_bulk_delete() {
-    auto read = read_json_request(request_);
+Response serve_bulk_delete(const Request& request, const EndpointServices& services) {
+    auto read = read_json_request(request);
     if (auto* reply = std::get_if<Response>(&read)) return std::move(*reply);
-    const auto* request = &std::get<boost::json::object>(read);
-    const std::string pin = member_text(*request, "pin");
-    if (auto refused = _pin_refusal(pin)) return std::move(*refused);
+    const auto& fields = std::get<boost::json::object>(read);
+    const std::string pin = member_text(fields, "pin");
+    if (auto refused = pin_refusal(request, services, pin)) return std::move(*refused);
 
     boost::json::array deleted;
     boost::json::array errors;
-    const boost::json::value* paths = request->if_contains("paths");
+    const boost::json::value* paths = fields.if_contains("paths");
     if (paths != nullptr && paths->is_array()) {
         for (const auto& entry : paths->get_array()) {
             if (!entry.is_string()) continue;
             const std::string_view text = entry.get_string();
-            auto failure = remove_path(share_, text);
+            auto failure = remove_path(*services.share, text);
             if (!failure) {
                 deleted.emplace_back(text);
             } else if (const auto reply = reply_for(ShareUse::delete_many, *failure)) {
@@ -79,8 +81,8 @@ Response RazoreziHandler::_handle_bulk_delete() {
             }
         }
     }
-    if (!deleted.empty()) services_.refresh.ws_broadcast(REFRESH_BULK_DELETE);
-    return send_json(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
+    if (!deleted.empty()) services.refresh.ws_broadcast(REFRESH_BULK_DELETE);
+    return json_reply(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
 }
 
 }  // namespace razorezi

@@ -3,27 +3,20 @@
 
 #include "http/byte_range.hpp"
 #include "http/content_disposition.hpp"
-#include "http/razorezi_handler.hpp"
+#include "http/endpoints/endpoints.hpp"
+#include "http/endpoints/request_parts.hpp"
+#include "http/fs_replies.hpp"
 #include "share/media_types.hpp"
 
 namespace razorezi {
 
-namespace {
-
-std::string_view final_name(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-}  // namespace
-
-Response RazoreziHandler::_serve_download(std::string_view rest) {
-    const std::string requested = percent_decode(rest);
-    auto file = share_.open_file(requested);
-    if (!file) return send_fs_error(ShareUse::download, file.error());
+Response serve_download(const Request& request, const EndpointServices& services) {
+    const std::string requested = percent_decode(request.route_rest);
+    auto file = services.share->open_file(requested);
+    if (!file) return fs_error_reply(ShareUse::download, file.error());
     const std::uint64_t size = file->status.size;
     const std::string type(media_type(final_name(requested)));
-    const RangeDecision range = decide_range(request_.header("Range"), size);
+    const RangeDecision range = decide_range(request.header("Range"), size);
     if (range.kind == RangeDecision::Kind::unsatisfiable) return server_error(416, "Requested range not satisfiable");
 
     auto fd = std::make_shared<const platform::UniqueFile>(std::move(file->fd));

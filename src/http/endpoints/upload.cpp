@@ -1,4 +1,4 @@
-#include "http/razorezi_handler.hpp"
+#include "http/endpoints/endpoints.hpp"
 
 #include <exception>
 #include <optional>
@@ -8,6 +8,8 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "http/endpoints/request_parts.hpp"
+#include "http/fs_replies.hpp"
 #include "http/multipart_reader.hpp"
 #include "http/upload_store.hpp"
 #include "notify/refresh_events.hpp"
@@ -53,26 +55,27 @@ boost::asio::awaitable<void> drain_body(BodyStream& body) {
 
 }  // namespace
 
-boost::asio::awaitable<Response> RazoreziHandler::_handle_upload(BodyStream& body) {
-    const std::string_view content_type = request_.header("Content-Type").value_or("");
+boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream& body,
+                                              const EndpointServices& services) {
+    const std::string_view content_type = request.header("Content-Type").value_or("");
     if (content_type.find("multipart/form-data") == std::string_view::npos) {
-        co_return send_error_json(400, "multipart required");
+        co_return error_json(400, "multipart required");
     }
     const auto boundary = multipart_boundary(content_type);
-    if (!boundary) co_return send_error_json(400, "no boundary");
+    if (!boundary) co_return error_json(400, "no boundary");
 
-    const UploadFolder folder = upload_folder_of(query_fields(), share_);
-    UploadStore store(share_, folder.relative, folder.sent);
+    const UploadFolder folder = upload_folder_of(query_of(request), *services.share);
+    UploadStore store(*services.share, folder.relative, folder.sent);
     std::optional<Response> failed;
     try {
         co_await receive_parts(body, *boundary, store);
-        if (!store.saved().empty()) services_.refresh.ws_broadcast(REFRESH_UPLOAD);
+        if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
-        std::cerr << "upload from " << request_.peer << " failed: " << failure.what() << std::endl;
-        failed = send_fs_error(ShareUse::upload, failure.error);
+        std::cerr << "upload from " << request.peer << " failed: " << failure.what() << std::endl;
+        failed = fs_error_reply(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
-        std::cerr << "upload from " << request_.peer << " failed: " << error.what() << std::endl;
-        failed = send_error_json(500, error.what());
+        std::cerr << "upload from " << request.peer << " failed: " << error.what() << std::endl;
+        failed = error_json(500, error.what());
     }
     if (failed) {
         store.remove_unfinished_folders();
@@ -81,7 +84,7 @@ boost::asio::awaitable<Response> RazoreziHandler::_handle_upload(BodyStream& bod
     }
     boost::json::array saved;
     for (const auto& entry : store.saved()) saved.emplace_back(entry);
-    co_return send_json(boost::json::object{{"saved", std::move(saved)}});
+    co_return json_reply(boost::json::object{{"saved", std::move(saved)}});
 }
 
 }  // namespace razorezi

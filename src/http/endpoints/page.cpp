@@ -1,0 +1,39 @@
+#include "assets/file_bytes.hpp"
+#include "assets/logo.hpp"
+#include "http/endpoints/endpoints.hpp"
+#include "http/page_html.hpp"
+
+namespace razorezi {
+
+namespace {
+
+constexpr std::string_view LOGO_URI = "/logo.png";
+
+}  // namespace
+
+Response serve_page(const Request&, const EndpointServices& services) {
+    std::string page = build_html(services.site.lan_url, services.site.ws_url, LOGO_URI);
+    Response response;
+    response.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", std::to_string(page.size())}};
+    response.body = std::move(page);
+    return response;
+}
+
+Response serve_manifest(const Request&, const EndpointServices&) { return json_reply(web_manifest()); }
+
+Response serve_service_worker(const Request&, const EndpointServices&) {
+    return bytes_reply(service_worker_js(), "application/javascript");
+}
+
+Response serve_logo(const Request&, const EndpointServices&) {
+    std::string logo = logo_image_png();
+    if (logo.empty()) return error_json(404, "Logo not found");
+    return bytes_reply(std::move(logo), "image/png");
+}
+
+Response serve_favicon(const Request& request, const EndpointServices& services) {
+    if (auto icon = read_file_if_exists(icon_file_path())) return bytes_reply(std::move(*icon), "image/x-icon");
+    return serve_logo(request, services);
+}
+
+}  // namespace razorezi

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "http/endpoint_services.hpp"
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace razorezi {
+
+// The reply that refuses a PIN, or nullopt when it is the run's PIN. Wrong
+// PINs are throttled per client address and server-wide (pin_throttle.hpp);
+// a PIN sent while its address waits is not looked at.
+std::optional<Response> pin_refusal(const Request& request, const EndpointServices& services, std::string_view pin);
+
+// The reply that refuses a request another web site sent, or nullopt.
+std::optional<Response> cross_site_refusal(const Request& request);
+
+}  // namespace razorezi
