@@ -47,7 +47,7 @@ FsResult<Share> Share::open(const std::filesystem::path& folder) {
 FsResult<Location> Share::locate(std::string_view rel_path) const {
     const auto components = share_components(rel_path, components_);
     if (!components) return FsError{EXDEV, FsAction::resolve, std::string(rel_path)};
-    ShareWalk walk(*this);
+    ShareWalk walk(root(), components_);
     if (auto followed = walk.follow({components->begin(), components->end()}); !followed) return followed.error();
     return walk.finish();
 }
@@ -93,7 +93,7 @@ FsResult<OpenFolder> Share::open_folder(const Location& location) const {
 bool Share::has_entry(std::string_view rel_path) const {
     const auto components = share_components(rel_path, components_);
     if (!components || components->empty()) return static_cast<bool>(components);
-    ShareWalk walk(*this);
+    ShareWalk walk(root(), components_);
     if (!walk.follow({components->begin(), components->end() - 1}) || !walk.at_folder()) return false;
     EntryStatus status;
     return platform::status_at(walk.current(), components->back(), false, status) == 0;
@@ -109,7 +109,7 @@ FsResult<platform::UniqueFile> Share::make_folders(std::string_view base, const 
     all.insert(all.end(), names.begin(), names.end());
     if (!within_path_limits(components_, all)) return error_at(FsAction::create, child_path(path, ""), ENAMETOOLONG);
 
-    ShareWalk walk(*this);
+    ShareWalk walk(root(), components_);
     if (auto followed = walk.follow({all.begin(), all.end() - static_cast<std::ptrdiff_t>(names.size())}); !followed)
         return followed.error();
     for (const auto& name : names) {

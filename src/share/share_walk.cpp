@@ -19,14 +19,17 @@ std::string joined_components(const std::vector<std::string>& parts) {
     return out;
 }
 
-ShareWalk::ShareWalk(const Share& share) : share_(share) { stand_at_share_folder(); }
+ShareWalk::ShareWalk(platform::NativeFile root, const std::vector<std::string>& share_components)
+    : root_(root), share_components_(share_components) {
+    stand_at_share_folder();
+}
 
 FsError ShareWalk::refused(int code) const { return FsError{code, FsAction::resolve, joined_components(resolved_)}; }
 
 void ShareWalk::stand_at_share_folder() {
     resolved_.clear();
     parent_.reset();
-    if (platform::duplicate(share_.root(), current_) == 0) platform::status_of(current_.get(), status_);
+    if (platform::duplicate(root_, current_) == 0) platform::status_of(current_.get(), status_);
     above_ = 0;
 }
 
@@ -41,7 +44,7 @@ FsStatus ShareWalk::follow(std::deque<std::string> pending) {
 
 FsResult<Location> ShareWalk::finish() {
     if (above_ > 0) return refused(EXDEV);
-    if (!within_path_limits(share_.components(), resolved_)) return refused(ENAMETOOLONG);
+    if (!within_path_limits(share_components_, resolved_)) return refused(ENAMETOOLONG);
     Location location;
     location.path = joined_components(resolved_);
     location.name = resolved_.empty() ? std::string() : resolved_.back();

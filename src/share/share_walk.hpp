@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "share/share.hpp"
+#include "platform/native_file.hpp"
+#include "share/fs_error.hpp"
+#include "share/location.hpp"
 
 namespace razorezi {
 
@@ -20,7 +22,9 @@ std::string joined_components(const std::vector<std::string>& parts);
 // or file it reached must lie inside the share by its final path.
 class ShareWalk {
 public:
-    explicit ShareWalk(const Share& share);
+    // `root`: the share folder's handle; `share_components`: the share
+    // folder's own path, component by component (links resolved).
+    ShareWalk(platform::NativeFile root, const std::vector<std::string>& share_components);
 
     // Follows more components from where the walk stands.
     FsStatus follow(std::deque<std::string> pending);
@@ -42,7 +46,8 @@ private:
     void stand_at_share_folder();
     FsError refused(int code) const;
 
-    const Share& share_;
+    const platform::NativeFile root_;
+    const std::vector<std::string>& share_components_;
     std::vector<std::string> resolved_;
     platform::UniqueFile parent_;
     platform::UniqueFile current_;

@@ -49,7 +49,7 @@ FsStatus ShareWalk::step(std::string part, std::deque<std::string>& pending) {
 FsStatus ShareWalk::climb() {
     if (missing_) return refused(ENOENT);
     if (above_ > 0 || resolved_.empty()) {
-        if (above_ < share_.components().size()) ++above_;
+        if (above_ < share_components_.size()) ++above_;
         resolved_.clear();
         parent_.reset();
         current_.reset();
@@ -61,7 +61,7 @@ FsStatus ShareWalk::climb() {
 
 // Above the share folder, only the share folder's own path leads back in.
 FsStatus ShareWalk::come_back(const std::string& part) {
-    const auto& share = share_.components();
+    const auto& share = share_components_;
     if (part != share[share.size() - above_]) return refused(EXDEV);
     if (--above_ == 0) stand_at_share_folder();
     return FsDone{};
@@ -75,7 +75,7 @@ FsStatus ShareWalk::follow_link(const platform::UniqueFile& link, std::deque<std
         resolved_.clear();
         parent_.reset();
         current_.reset();
-        above_ = share_.components().size();
+        above_ = share_components_.size();
         if (above_ == 0) stand_at_share_folder();
     }
     const auto parts = split_components(text, false);

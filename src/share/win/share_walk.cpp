@@ -62,7 +62,7 @@ FsStatus ShareWalk::step(std::string part, std::deque<std::string>&) {
     EntryStatus next_status;
     if (const int error = platform::final_path(next.get(), where); error != 0) return refused(error);
     if (const int error = platform::status_of(next.get(), next_status); error != 0) return refused(error);
-    auto inside = inside_share(where, share_.components());
+    auto inside = inside_share(where, share_components_);
     if (!inside) return refused(EXDEV);
     if (same_names(*inside, resolved_)) {
         resolved_ = std::move(*inside);  // the names as the folder spells them
