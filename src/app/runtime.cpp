@@ -8,6 +8,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
+#include "platform/network_names.hpp"
 #include "share/share.hpp"
 
 namespace razorezi {
@@ -31,7 +32,7 @@ std::shared_ptr<const Share> open_share(const Config& config) {
 
 }  // namespace
 
-Runtime::Runtime() : pool_(WORKERS) {}
+Runtime::Runtime() : names_(platform::computer_name(), platform::interface_addresses), pool_(WORKERS) {}
 
 Runtime::~Runtime() {
     shutdown();
@@ -46,7 +47,7 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_);
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;
@@ -62,7 +63,7 @@ void Runtime::start_servers(const Config& config) {
     EndpointServices services{std::move(share),    SiteSettings{config.pin, lan_url(config), ws_url(config), get_web_meta(run_address(config))},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
-                              pool_};
+                              pool_,               names_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {

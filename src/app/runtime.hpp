@@ -9,6 +9,7 @@
 #include "http/http_server.hpp"
 #include "http/pin_throttle.hpp"
 #include "net/event_loops.hpp"
+#include "net/server_names.hpp"
 #include "notify/hub.hpp"
 #include "archive/archive_budget.hpp"
 #include "images/thumbnailer.hpp"
@@ -40,6 +41,7 @@ public:
 private:
     void start_hub_once(int port);
 
+    ServerNames names_;
     ArchiveBudget archive_budget_;
     PinThrottle pin_throttle_;
     Thumbnailer thumbnailer_;

@@ -39,6 +39,9 @@ asio::awaitable<Response> on_pool(const Route& route, const Request& request, co
 }  // namespace
 
 asio::awaitable<Response> answer_request(Request& request, BodyStream& body, const EndpointServices& services) {
+    // A page on a domain that rebinds to this machine sends its own name:
+    // nothing is read, stored or removed for it, on any route.
+    if (auto refused = misdirected_refusal(request, services)) co_return std::move(*refused);
     if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
     const auto match = find_route(request.method, split_target(request.target).path);
     if (!match) co_return error_json(404, "Not found");

@@ -8,7 +8,8 @@
 
 namespace razorezi {
 
-// Answers one request whose head has been read: finds its route (501 for an
+// Answers one request whose head has been read: refuses a Host that does
+// not name this server (421), finds its route (501 for an
 // unknown method, 404 for an unknown path), refuses what another web site
 // sends to a state-changing route before its body is read, takes the body
 // as the route says (none, whole up to its limit, or streamed to the

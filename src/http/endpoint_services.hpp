@@ -12,6 +12,7 @@ namespace razorezi {
 class ArchiveBudget;
 class PinThrottle;
 class RefreshSink;
+class ServerNames;
 class Thumbnailer;
 
 // What the settings record says about this run that pages and checks need.
@@ -32,6 +33,7 @@ struct EndpointServices {
     Thumbnailer& thumbnailer;
     RefreshSink& refresh;
     boost::asio::thread_pool& workers;  // for blocking work
+    const ServerNames& names;           // the Host names this server answers to
 };
 
 }  // namespace razorezi

@@ -3,7 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "http/cross_site.hpp"
+#include "net/cross_site.hpp"
+#include "net/server_names.hpp"
 #include "http/pin_check.hpp"
 #include "http/pin_throttle.hpp"
 
@@ -41,6 +42,12 @@ std::optional<Response> pin_refusal(const Request& request, const EndpointServic
             return throttled(verdict.retry_after);
     }
     return error_json(403, "Wrong PIN");
+}
+
+std::optional<Response> misdirected_refusal(const Request& request, const EndpointServices& services) {
+    const auto host = request.header("Host");
+    if (!host || services.names.names_this_server(*host)) return std::nullopt;
+    return error_json(421, "This server does not answer to that host name");
 }
 
 std::optional<Response> cross_site_refusal(const Request& request) {

@@ -14,6 +14,11 @@ namespace razorezi {
 // a PIN sent while its address waits is not looked at.
 std::optional<Response> pin_refusal(const Request& request, const EndpointServices& services, std::string_view pin);
 
+// The reply that refuses a request whose Host is not one of this server's
+// names (421), or nullopt. A request without Host (HTTP/1.0 tools) passes:
+// every browser sends one.
+std::optional<Response> misdirected_refusal(const Request& request, const EndpointServices& services);
+
 // The reply that refuses a request another web site sent, or nullopt.
 std::optional<Response> cross_site_refusal(const Request& request);
 

@@ -1,4 +1,4 @@
-#include "http/cross_site.hpp"
+#include "net/cross_site.hpp"
 
 #include <algorithm>
 #include <cctype>

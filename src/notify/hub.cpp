@@ -13,9 +13,9 @@ namespace razorezi {
 
 namespace asio = boost::asio;
 
-Hub::Hub(asio::io_context& loop, const std::string& host, int port) : loop_(loop) {
+Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names) : loop_(loop) {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names);
     port_ = listener_->port();
     listener_->run();
 }

@@ -12,6 +12,7 @@
 
 namespace razorezi {
 
+class ServerNames;
 class WsListener;
 
 // The notification hub: a WebSocket server whose connections all live on
@@ -19,9 +20,10 @@ class WsListener;
 // an event; the loop sends it to every open connection.
 class Hub final : public RefreshSink {
 public:
-    // Listens on host:port with `loop` serving every connection.
+    // Listens on host:port with `loop` serving every connection; opens only
+    // handshakes that name this server (`names`) and come from no other site.
     // Throws boost::system::system_error when the address cannot be bound.
-    Hub(boost::asio::io_context& loop, const std::string& host, int port);
+    Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names);
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).

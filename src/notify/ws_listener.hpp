@@ -8,6 +8,7 @@
 
 namespace razorezi {
 
+class ServerNames;
 class WsClients;
 
 // Accepts TCP connections for the hub; each becomes a session that joins
@@ -16,7 +17,8 @@ class WsListener : public std::enable_shared_from_this<WsListener> {
 public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
-    WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients);
+    WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients,
+               const ServerNames& names);
 
     void run() { accept_next(); }
     // Stops accepting; only once the loop has stopped or on its thread.
@@ -31,6 +33,7 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer pause_;
     WsClients& clients_;
+    const ServerNames& names_;
 };
 
 }  // namespace razorezi

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/field.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "about/identity.hpp"
+#include "net/server_names.hpp"
 #include "notify/ws_clients.hpp"
 
 namespace razorezi {
@@ -18,8 +22,20 @@ namespace websocket = boost::beast::websocket;
 
 namespace {
 
+namespace http = boost::beast::http;
+
 // Clients send nothing but control frames; anything larger is refused.
 constexpr std::size_t MAX_INCOMING_MESSAGE = 64 * 1024;
+// A client has this long to send its opening handshake.
+constexpr auto HANDSHAKE_TIME = std::chrono::seconds(30);
+// An opening handshake is a request head; this bounds the bytes held for it.
+constexpr std::size_t HANDSHAKE_LIMIT = 16 * 1024;
+
+std::optional<std::string_view> field_of(const http::request<http::string_body>& request, http::field name) {
+    const auto it = request.find(name);
+    if (it == request.end()) return std::nullopt;
+    return std::string_view(it->value().data(), it->value().size());
+}
 
 websocket::stream_base::timeout hub_timeouts() {
     websocket::stream_base::timeout timeouts{};
@@ -32,10 +48,22 @@ websocket::stream_base::timeout hub_timeouts() {
 
 }  // namespace
 
-WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients)
-    : ws_(std::move(socket)), clients_(clients) {}
+WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names)
+    : ws_(std::move(socket)), inbox_(HANDSHAKE_LIMIT), clients_(clients), names_(names) {}
 
 void WsSession::run() {
+    beast::get_lowest_layer(ws_).expires_after(HANDSHAKE_TIME);
+    http::async_read(ws_.next_layer(), inbox_, handshake_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_handshake_request(ec); });
+}
+
+void WsSession::on_handshake_request(beast::error_code ec) {
+    if (ec) return;
+    const auto host = field_of(handshake_, http::field::host);
+    if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
+    const auto origin = field_of(handshake_, http::field::origin);
+    if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
+    inbox_ = beast::flat_buffer();
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(hub_timeouts());
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& reply) {
@@ -43,7 +71,32 @@ void WsSession::run() {
     }));
     ws_.read_message_max(MAX_INCOMING_MESSAGE);
     ws_.text(true);
-    ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+    ws_.async_accept(handshake_, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+}
+
+// The page opens the live link from the HTTP port, another port of the same
+// name: an Origin naming this server on any port is its own page. "null"
+// and every other site are not. Browsers always send Origin here; tools
+// that send none are let in.
+bool WsSession::is_own_page(std::string_view origin) const {
+    constexpr std::string_view SCHEME = "http://";
+    if (!origin.starts_with(SCHEME)) return false;
+    return names_.names_this_server(origin.substr(SCHEME.size()));
+}
+
+// Answers the handshake with a JSON error and closes; the session never
+// joins the clients.
+void WsSession::refuse(unsigned status, std::string_view message) {
+    refusal_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
+    refusal_->set(http::field::server, std::string("Razorezi/") + std::string(VERSION));
+    refusal_->set(http::field::content_type, "application/json");
+    refusal_->set(http::field::connection, "close");
+    refusal_->body() = "{\"error\": \"" + std::string(message) + "\"}";
+    refusal_->prepare_payload();
+    http::async_write(ws_.next_layer(), *refusal_, [self = shared_from_this()](beast::error_code, std::size_t) {
+        beast::error_code ignored;
+        self->ws_.next_layer().socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    });
 }
 
 void WsSession::on_accept(beast::error_code ec) {

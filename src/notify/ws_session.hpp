@@ -3,14 +3,18 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 namespace razorezi {
 
+class ServerNames;
 class WsClients;
 
 // One WebSocket connection to the hub. Lives on the hub's loop. It joins
@@ -19,9 +23,11 @@ class WsClients;
 // session's own queue, so only one write is ever outstanding on the stream.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients);
+    WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names);
 
-    // Performs the opening handshake, then waits for the connection to close.
+    // Reads the opening handshake and refuses it when its Host does not name
+    // this server (421) or another web site opened it (403); otherwise
+    // completes it, then waits for the connection to close.
     void run();
 
     // Queues one text message. An identical message already waiting (not yet
@@ -30,6 +36,9 @@ public:
     void send(const std::shared_ptr<const std::string>& message);
 
 private:
+    void on_handshake_request(boost::beast::error_code ec);
+    void refuse(unsigned status, std::string_view message);
+    bool is_own_page(std::string_view origin) const;
     void on_accept(boost::beast::error_code ec);
     void read_next();
     void on_read(boost::beast::error_code ec);
@@ -39,8 +48,11 @@ private:
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer inbox_;
+    boost::beast::http::request<boost::beast::http::string_body> handshake_;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> refusal_;
     std::deque<std::shared_ptr<const std::string>> outbox_;
     WsClients& clients_;
+    const ServerNames& names_;
     bool open_ = false;
 };
 

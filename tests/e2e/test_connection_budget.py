@@ -43,7 +43,7 @@ def slowloris(server, count):
     """Connections that send a head one header line at a time, never ending it."""
     sockets = open_idle(server, count)
     for sock in sockets:
-        sock.sendall(b"GET /api/meta HTTP/1.1\r\nHost: x\r\n")
+        sock.sendall(b"GET /api/meta HTTP/1.1\r\nHost: 127.0.0.1\r\n")
     return sockets
 
 
@@ -80,7 +80,7 @@ def test_a_body_far_over_the_routes_limit_is_refused_while_it_arrives(share):
         chunk = b"[" + b'"x",' * 16383 + b'"x"]'
         total = 64 * 1024 * 1024
         with socket.create_connection((server.host, server.port), timeout=30) as sock:
-            sock.sendall(b"POST /dl-bulk HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            sock.sendall(b"POST /dl-bulk HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                          b"Transfer-Encoding: chunked\r\n\r\n")
             sent = 0
             try:

@@ -71,8 +71,8 @@ def zip_request(server):
 
 
 REQUESTS = {
-    "download": lambda server: b"GET /dl/big.bin HTTP/1.1\r\nHost: x\r\n\r\n",
-    "download-range": lambda server: b"GET /dl/big.bin HTTP/1.1\r\nHost: x\r\nRange: bytes=1000-\r\n\r\n",
+    "download": lambda server: b"GET /dl/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+    "download-range": lambda server: b"GET /dl/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=1000-\r\n\r\n",
     "zip": zip_request,
 }
 
@@ -147,7 +147,7 @@ def settled_uploads(share):
 def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, server_temp, cut, abrupt):
     body = upload_body()
     at = cut_points()[cut]
-    head = (f"POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
+    head = (f"POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
             f"Content-Length: {len(body)}\r\n\r\n").encode()
     sock = connect(server)
     sock.sendall(head + body[:at])

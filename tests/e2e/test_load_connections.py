@@ -72,7 +72,7 @@ def test_a_thousand_concurrent_connections_are_all_answered(loaded, target):
 
 async def fetch(server, target):
     reader, writer = await asyncio.open_connection(server.host, server.port)
-    writer.write(f"GET {target} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+    writer.write(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
     await writer.drain()
     reply = Reply(await reader.read())
     writer.close()

@@ -14,6 +14,7 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "http/pin_throttle.hpp"
+#include "net/server_names.hpp"
 #include "http/routes.hpp"
 #include "notify/refresh_events.hpp"
 #include "archive/archive_budget.hpp"
@@ -93,13 +94,15 @@ protected:
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
     boost::asio::thread_pool workers{1};
+    ServerNames names{"laptop", [] { return std::vector<std::string>{"192.168.1.20"}; }};
     EndpointServices services{std::make_shared<const Share>(tmp.open()),
                               SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
                               throttle,
                               budget,
                               thumbnailer,
                               refresh,
-                              workers};
+                              workers,
+                              names};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
@@ -177,6 +180,21 @@ TEST_F(EndpointsTest, DispatchRefusesOtherSitesBeforeTheBodyAndAnswersUnknownMet
     Request put = get("/");
     put.method = "PUT";
     EXPECT_EQ(answer(put).status, 501u);
+}
+
+TEST_F(EndpointsTest, OnlyThisServersNamesAreServedOnEveryRoute) {
+    for (const char* target : {"/", "/api/files", "/dl/docs%2Fa.txt", "/thumb/a.png", "/api/meta", "/nowhere"}) {
+        const Response refused = answer(get(target, {{"Host", "evil.example:1"}}));
+        EXPECT_EQ(refused.status, 421u) << target;
+        EXPECT_EQ(*refused.text(), R"({"error": "This server does not answer to that host name"})") << target;
+    }
+    Request rebound = post("/delete", R"({"filename": "docs/a.txt", "pin": "4321"})");
+    rebound.fields.set("Host", "evil.example:1");
+    rebound.fields.set("Origin", "http://evil.example:1");
+    EXPECT_EQ(answer(rebound).status, 421u);
+    EXPECT_TRUE(std::filesystem::exists(tmp.root() / "share/docs/a.txt"));
+    for (const char* host : {"192.168.1.20:1", "laptop.local:1", "localhost:1", "127.0.0.1:1"})
+        EXPECT_EQ(answer(get("/api/meta", {{"Host", host}})).status, 200u) << host;
 }
 
 TEST_F(EndpointsTest, ThePageCarriesTheRunsAddresses) {

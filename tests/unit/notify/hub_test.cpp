@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "net/event_loops.hpp"
+#include "net/server_names.hpp"
 #include "platform/unique_file.hpp"
 
 namespace razorezi {
@@ -24,6 +25,9 @@ namespace {
 
 namespace asio = boost::asio;
 namespace websocket = boost::beast::websocket;
+
+// A machine with no interface but loopback and no name of its own.
+const ServerNames LOOPBACK_ONLY("", [] { return std::vector<std::string>{}; });
 
 TEST(RefreshEvents, AreTheExactTexts) {
     EXPECT_EQ(REFRESH_UPLOAD, R"({"event": "refresh", "reason": "upload"})");
@@ -46,14 +50,14 @@ TEST(Hub, ThrowsWhenItsPortIsTaken) {
     ::getsockname(taken.get(), reinterpret_cast<sockaddr*>(&addr), &length);
 
     EventLoops loops(1);
-    EXPECT_THROW(Hub(loops.at(0), "127.0.0.1", ntohs(addr.sin_port)), boost::system::system_error);
+    EXPECT_THROW(Hub(loops.at(0), "127.0.0.1", ntohs(addr.sin_port), LOOPBACK_ONLY), boost::system::system_error);
 }
 
 // Two clients on the hub, which shares the loops with other work: both get
 // each event once, in order; one that leaves is dropped from the set.
 TEST(Hub, SendsEveryEventToEveryOpenConnection) {
     EventLoops loops(2);
-    auto hub = std::make_unique<Hub>(loops.at(1), "127.0.0.1", 0);
+    auto hub = std::make_unique<Hub>(loops.at(1), "127.0.0.1", 0, LOOPBACK_ONLY);
     loops.start();
 
     asio::io_context client_context;
@@ -84,6 +88,44 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
 
     loops.stop();
     hub.reset();  // after its loop has stopped, as its owner does
+}
+
+// A page on a rebinding domain names that domain as Host; a page on another
+// site names itself as Origin: neither gets a connection, nor any event.
+TEST(Hub, RefusesHandshakesForOtherNamesAndFromOtherSites) {
+    EventLoops loops(1);
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY);
+    loops.start();
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), hub->port());
+    const std::string own = "127.0.0.1:" + std::to_string(hub->port());
+    struct Case {
+        std::string host;
+        const char* origin;
+        int status;
+    };
+    const Case cases[] = {
+        {"evil.example:" + std::to_string(hub->port()), nullptr, 421},
+        {own, "http://evil.example", 403},
+        {own, "null", 403},
+        {own, "http://127.0.0.1:8080", 101},  // the page, served from the HTTP port
+        {own, nullptr, 101},
+    };
+    for (const auto& [host, origin, status] : cases) {
+        asio::io_context client_context;
+        websocket::stream<asio::ip::tcp::socket> client(client_context);
+        client.next_layer().connect(endpoint);
+        client.set_option(websocket::stream_base::decorator([origin = origin](websocket::request_type& request) {
+            if (origin) request.set(boost::beast::http::field::origin, origin);
+        }));
+        websocket::response_type reply;
+        boost::system::error_code ec;
+        client.handshake(reply, host, "/", ec);
+        EXPECT_EQ(reply.result_int(), static_cast<unsigned>(status)) << host << " " << (origin ? origin : "");
+        EXPECT_EQ(!ec, status == 101) << ec.message();
+        if (status == 101) client.close(websocket::close_code::normal);
+    }
+    loops.stop();
+    hub.reset();
 }
 
 }  // namespace
