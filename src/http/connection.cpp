@@ -31,6 +31,11 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr std::size_t HEADER_LIMIT = 64 * 1024;
+// The most bytes held between the socket and the parser: a whole head, with
+// room to read on. In a chunked body a chunk-size line with all its
+// extensions, or the trailers, must fit in it too, so endless framing is
+// refused (400) instead of filling memory.
+constexpr std::size_t READ_BUFFER_LIMIT = 2 * HEADER_LIMIT;
 // How long the rest of an unread body is taken in and dropped after the
 // reply, so the client reads the reply rather than a reset.
 constexpr auto LINGER = std::chrono::seconds(5);
@@ -91,7 +96,7 @@ asio::awaitable<void> linger(tcp::socket& socket) {
 }
 
 asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
-    boost::beast::flat_buffer buffer;
+    boost::beast::flat_buffer buffer(READ_BUFFER_LIMIT);
     RequestParser parser;
     parser.header_limit(HEADER_LIMIT);
     parser.body_limit(boost::none);

@@ -54,8 +54,13 @@ asio::awaitable<Response> answer_request(Request& request, BodyStream& body, con
     }
     if (route.body == BodyUse::bounded) {
         if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
+        if (body.malformed()) co_return server_error(400, "Bad request body framing");
     }
-    if (route.streaming) co_return co_await route.streaming(request, body, services);
+    if (route.streaming) {
+        Response response = co_await route.streaming(request, body, services);
+        if (body.malformed()) co_return server_error(400, "Bad request body framing");
+        co_return response;
+    }
     if (route.run_on == RunOn::pool) co_return co_await on_pool(route, request, services);
     co_return route.endpoint(request, services);
 }

@@ -33,6 +33,9 @@ public:
     virtual ~BodyStream() = default;
     // Up to `size` bytes into `dest`; 0 once the body has ended (or the peer left).
     virtual boost::asio::awaitable<std::size_t> read_some(char* dest, std::size_t size) = 0;
+    // Whether the body ended on broken framing (a chunk-size line or
+    // trailers too long or malformed) rather than at its end or with the peer.
+    virtual bool malformed() const { return false; }
 };
 
 }  // namespace razorezi

@@ -19,6 +19,14 @@ namespace {
 // small request head is only 512 bytes; bodies are read in larger steps.
 constexpr std::size_t BODY_READ_CAPACITY = 64 * 1024;
 
+// A parse failure of the body's framing, as opposed to the peer leaving. A
+// chunk-size line, its extensions or the trailers that outgrow the read
+// buffer fail as buffer_overflow.
+bool is_broken_framing(const boost::system::error_code& ec) {
+    if (ec.category() != http::make_error_code(http::error::bad_chunk).category()) return false;
+    return ec != http::error::partial_message && ec != http::error::end_of_stream;
+}
+
 }  // namespace
 
 SocketBody::SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser)
@@ -64,7 +72,10 @@ boost::asio::awaitable<std::size_t> SocketBody::read_parsed(char* dest, std::siz
         co_await http::async_read_some(socket_, buffer_, parser_, redirect_error(use_awaitable, ec));
         if (ec == http::error::need_buffer) ec = {};
         const std::size_t got = size - body.size;
-        if (ec) done_ = true;  // the peer left: what arrived is all there is
+        if (ec) {
+            done_ = true;  // the peer left, or the framing broke: what arrived is all there is
+            malformed_ = is_broken_framing(ec);
+        }
         if (got > 0 || done_) co_return got;
     }
     co_return 0;

@@ -25,6 +25,8 @@ public:
     // Whether the whole body has been read (or the peer has gone).
     bool finished() const;
 
+    bool malformed() const override { return malformed_; }
+
 private:
     boost::asio::awaitable<std::size_t> read_sized(char* dest, std::size_t size);
     boost::asio::awaitable<std::size_t> read_parsed(char* dest, std::size_t size);
@@ -33,6 +35,7 @@ private:
     boost::beast::flat_buffer& buffer_;
     RequestParser& parser_;
     bool done_ = false;
+    bool malformed_ = false;
     std::optional<std::uint64_t> remaining_;
 };
 

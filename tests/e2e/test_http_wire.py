@@ -1,11 +1,12 @@
 """The wire: status lines, server headers, routing, OPTIONS, errors, bad input."""
 import json
+import os
 import socket
 import threading
 
 import pytest
 
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
+JSON_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
 
 META_KEYS = ["App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company", "Website",
              "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port", "Copyright", "License",
@@ -60,7 +61,8 @@ def test_unknown_post_paths_get_the_json_404_without_reading_the_body(server, ta
 def test_options_answers_any_path_and_invites_no_other_site(server, target, preflight):
     reply = server.request("OPTIONS", target, headers=preflight)
     assert reply.status_line == "HTTP/1.0 200 OK"
-    assert reply.header_names() == ["Server", "Date", "Allow"]
+    assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Allow"]
+    assert reply.header("X-Content-Type-Options") == "nosniff"
     assert reply.header("Allow") == "GET, POST, OPTIONS"
     assert reply.body == b""
 
@@ -127,3 +129,40 @@ def test_requests_are_served_in_parallel(server):
     finally:
         for sock in idle:
             sock.close()
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+ENDLESS_FRAMING = {
+    "chunk extension": b"1;ext=" + b"e" * (32 << 20),         # a chunk-size line that never ends
+    "trailers": b"1\r\nx\r\n0\r\nX-Pad: " + b"p" * (32 << 20),  # trailers that never end
+}
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the server's memory from /proc")
+@pytest.mark.parametrize("kind", list(ENDLESS_FRAMING))
+def test_endless_chunk_framing_is_refused_and_never_held_whole(server, kind):
+    framing = ENDLESS_FRAMING[kind]
+    before = resident_kib(server.pid)
+    head = (f"POST /delete HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n"
+            "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n\r\n").encode()
+    with socket.create_connection((server.host, server.port), timeout=30) as sock:
+        try:
+            sock.sendall(head + framing)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # refused while still sending: the reply is read below
+        reply = b""
+        try:
+            while chunk := sock.recv(65536):
+                reply += chunk
+        except ConnectionResetError:
+            pass
+    assert reply.startswith(b"HTTP/1.0 400 "), reply[:200]
+    assert resident_kib(server.pid) - before < 16 * 1024
+    assert server.get("/api/meta").status == 200
