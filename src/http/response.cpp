@@ -105,6 +105,9 @@ std::string serialize_head(const Response& response) {
     head += "\r\nServer: Razorezi/";
     head += VERSION;
     head += "\r\nDate: " + http_date() + "\r\n";
+    // A browser never guesses another type than the one given: an uploaded
+    // file served as text/plain never runs as a page or a script.
+    head += "X-Content-Type-Options: nosniff\r\n";
     for (const auto& [name, value] : response.headers) {
         if (has_line_break(name) || has_line_break(value)) throw std::invalid_argument("line break in header " + name);
         head += name + ": " + value + "\r\n";

@@ -28,7 +28,7 @@ struct FileRange {
 
 // What an endpoint answers: status, headers in the order they go out, and a
 // body of bytes, of a file range, or none (the head only). The writer adds
-// the status line, "Server" and "Date".
+// the status line, "Server", "Date" and "X-Content-Type-Options".
 struct Response {
     unsigned status = 200;
     std::string reason;  // empty: the standard phrase
@@ -60,7 +60,7 @@ std::string_view reason_phrase(unsigned status);
 // The current time in the HTTP date format, e.g. "Tue, 15 Dec 2026 10:52:17 GMT".
 std::string http_date();
 
-// The status line, "Server", "Date", the response's headers and the blank
+// The status line, "Server", "Date", "X-Content-Type-Options", the response's headers and the blank
 // line. Throws std::invalid_argument when a header holds a line break.
 std::string serialize_head(const Response& response);
 

@@ -5,7 +5,7 @@ import pytest
 
 from conftest import Razorezi, only_where_the_name_can_exist
 
-ERROR_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
+ERROR_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
 DENIED = b'{"error": "Access denied or file not found"}'
 THOUSAND = bytes(i % 251 for i in range(1000))
 
@@ -76,11 +76,14 @@ def test_range_table_for_a_thousand_byte_file(dl, range_value, status, content_r
     assert reply.body == body
     assert reply.header("Content-Length") == str(len(body))
     if status == 206:
-        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length", "Content-Range",
-                                        "Accept-Ranges"]
+        # The same name as the whole file's reply: a player that saves what it
+        # fetched in ranges names the file alike.
+        assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length",
+                                        "Content-Range", "Content-Disposition", "Accept-Ranges"]
         assert reply.header("Content-Range") == content_range
+        assert reply.header("Content-Disposition") == 'attachment; filename="data.bin"'
     else:
-        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length",
+        assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length",
                                         "Content-Disposition", "Accept-Ranges"]
         assert reply.header("Content-Disposition") == 'attachment; filename="data.bin"'
     assert reply.header("Accept-Ranges") == "bytes"

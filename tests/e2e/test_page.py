@@ -12,8 +12,8 @@ from PIL import Image
 import conftest
 from conftest import BIN, Razorezi
 
-BYTES_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Cache-Control"]
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
+BYTES_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length", "Cache-Control"]
+JSON_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
 PLACEHOLDERS = [b"__LAN_URL__", b"__WS_URL__", b"__LOGO_URI__"]
 
 
@@ -35,8 +35,11 @@ def test_page_has_every_placeholder_filled_and_no_cache_or_cors_header(server):
     pages = [server.get(target) for target in ("/", "/index.html", "/index.html/", "//")]
     for reply in pages:
         assert reply.status_line == "HTTP/1.0 200 OK"
-        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length"]
+        assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length",
+                                        "Content-Security-Policy"]
         assert reply.header("Content-Type") == "text/html; charset=utf-8"
+        # No other site may frame the page (click-jacking the delete button).
+        assert "frame-ancestors 'self'" in reply.header("Content-Security-Policy")
         assert int(reply.header("Content-Length")) == len(reply.body)
         for placeholder in PLACEHOLDERS:
             assert placeholder not in reply.body

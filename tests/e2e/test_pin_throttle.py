@@ -10,7 +10,7 @@ from conftest import Razorezi
 PIN = "4821"
 WRONG = {"status": 403, "body": {"error": "Wrong PIN"}}
 WAIT_TEXT = re.compile(r"^Too many wrong PINs, try again in (\d+) s$")
-THROTTLED_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Retry-After"]
+THROTTLED_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length", "Retry-After"]
 LOCK = "\U0001F512"
 
 

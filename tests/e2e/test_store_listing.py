@@ -6,7 +6,7 @@ import pytest
 
 from conftest import Razorezi
 
-JSON_HEADERS = ["Server", "Date", "Content-Type", "Content-Length"]
+JSON_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
 
 
 @pytest.fixture(scope="module")

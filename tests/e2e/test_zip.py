@@ -12,7 +12,7 @@ import pytest
 
 from conftest import UNDER_WINE, Razorezi, wine_shows_no_links
 
-ZIP_HEADERS = ["Server", "Date", "Content-Type", "Content-Length", "Content-Disposition"]
+ZIP_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length", "Content-Disposition"]
 
 
 @pytest.fixture

@@ -154,7 +154,7 @@ def test_a_selection_over_the_archive_bound_is_refused_with_no_file_left(zserver
         reply = zserver.post("/dl-bulk", form_body(paths), FORM)
         assert reply.status == 413, paths
         assert reply.body == b'{"error": "Selection too large"}'
-        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length"]
+        assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
         assert zserver.wait_for_line(f"  \u274C ZIP error: selection of {judged} is over the 16.0 GB")
         assert os.listdir(server_temp) == []
     assert zserver.get("/dl-bulk?paths=small.txt").status == 200
@@ -178,7 +178,7 @@ def test_an_archive_past_the_space_all_archives_may_take_is_refused_for_now(zser
         reply = zserver.post("/dl-bulk", form_body(["one.bin"]), FORM)
         assert reply.status == 503, reply.body
         assert reply.body == b'{"error": "Too many archives in progress, try again later"}'
-        assert reply.header_names() == ["Server", "Date", "Content-Type", "Content-Length",
+        assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length",
                                         "Retry-After"]
         assert reply.header("Retry-After") == "30"
         assert zserver.wait_for_line("  \u274C ZIP error: an archive of up to 1.0 GB does not fit beside the 32.1 GB")

@@ -28,6 +28,7 @@ Response serve_download(const Request& request, const EndpointServices& services
                             {"Content-Length", std::to_string(count)},
                             {"Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                   std::to_string(range.last) + "/" + std::to_string(size)},
+                            {"Content-Disposition", attachment_disposition(requested)},
                             {"Accept-Ranges", "bytes"}};
         response.body = FileRange{std::move(fd), range.first, count, nullptr};
         return response;

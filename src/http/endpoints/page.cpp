@@ -9,12 +9,18 @@ namespace {
 
 constexpr std::string_view LOGO_URI = "/logo.png";
 
+// The page may be framed by itself only: another site framing it could
+// trick a visitor into clicking its delete or upload buttons.
+constexpr std::string_view PAGE_POLICY = "frame-ancestors 'self'";
+
 }  // namespace
 
 Response serve_page(const Request&, const EndpointServices& services) {
     std::string page = build_html(services.site.lan_url, services.site.ws_url, LOGO_URI);
     Response response;
-    response.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", std::to_string(page.size())}};
+    response.headers = {{"Content-Type", "text/html; charset=utf-8"},
+                        {"Content-Length", std::to_string(page.size())},
+                        {"Content-Security-Policy", std::string(PAGE_POLICY)}};
     response.body = std::move(page);
     return response;
 }
