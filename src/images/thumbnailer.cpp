@@ -15,6 +15,7 @@
 #include "images/facts/thumbnail_geometry.hpp"
 #include "images/vips_blob.hpp"
 #include "images/vips_runtime.hpp"
+#include "text/console_text.hpp"
 
 namespace razorezi {
 
@@ -95,7 +96,7 @@ std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntrySt
 }
 
 void report_thumbnail_failure(std::string_view file_name, std::string_view text) {
-    std::cout << "  [Razorezi] Thumbnail error (" << file_name << "): " << text << std::endl;
+    std::cout << "  [Razorezi] Thumbnail error (" << console_safe(file_name) << "): " << console_safe(text) << std::endl;
 }
 
 std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size) {

@@ -7,6 +7,7 @@
 #include "http/query.hpp"
 #include "http/endpoints/endpoints.hpp"
 #include "http/endpoints/request_parts.hpp"
+#include "text/console_text.hpp"
 #include "text/human_size.hpp"
 #include "archive/bulk_archive.hpp"
 #include "archive/zip_selection.hpp"
@@ -71,7 +72,7 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
             const bool json = type && type->find("application/json") != std::string_view::npos;
             paths = json ? paths_from_json_body(body) : paths_from_form_body(body);
         } catch (const std::exception& error) {
-            std::cout << "  [Razorezi] Bulk DL POST error: " << error.what() << std::endl;
+            std::cout << "  [Razorezi] Bulk DL POST error: " << console_safe(error.what()) << std::endl;
             paths.clear();
         }
     }
@@ -82,7 +83,7 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
         const Share& share = *services.share;
         auto built = build_archive(share, members_for(share, paths), services.archive_budget);
         if (!built) {
-            std::cout << "  \u274C ZIP error: " << built.refusal().detail << std::endl;
+            std::cout << "  \u274C ZIP error: " << console_safe(built.refusal().detail) << std::endl;
             return refusal_reply(built.refusal());
         }
         // Removed, with its share of the budget, when the reply has gone out or the client has gone.
@@ -91,7 +92,7 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
         std::shared_ptr<const platform::UniqueFile> fd(archive, &archive->handle());
         Response response;
         response.on_finish = [size](const std::exception* failure) {
-            if (failure) std::cout << "  \u274C ZIP error: " << failure->what() << std::endl;
+            if (failure) std::cout << "  \u274C ZIP error: " << console_safe(failure->what()) << std::endl;
             else std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
         };
         response.headers = {{"Content-Type", "application/zip"},
@@ -102,7 +103,7 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
     } catch (const TempFileError&) {
         throw;  // the request ends without a reply
     } catch (const std::exception& error) {
-        std::cout << "  \u274C ZIP error: " << error.what() << std::endl;
+        std::cout << "  \u274C ZIP error: " << console_safe(error.what()) << std::endl;
         return error_json(500, "ZIP creation failed");
     }
 }

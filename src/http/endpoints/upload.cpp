@@ -13,6 +13,7 @@
 #include "http/multipart_reader.hpp"
 #include "http/upload_store.hpp"
 #include "notify/refresh_events.hpp"
+#include "text/console_text.hpp"
 
 namespace razorezi {
 
@@ -71,10 +72,10 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
         co_await receive_parts(body, *boundary, store);
         if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
-        std::cerr << "upload from " << request.peer << " failed: " << failure.what() << std::endl;
+        std::cerr << "upload from " << request.peer << " failed: " << console_safe(failure.what()) << std::endl;
         failed = fs_error_reply(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
-        std::cerr << "upload from " << request.peer << " failed: " << error.what() << std::endl;
+        std::cerr << "upload from " << request.peer << " failed: " << console_safe(error.what()) << std::endl;
         failed = error_json(500, error.what());
     }
     if (failed) {
