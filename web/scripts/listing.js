@@ -44,8 +44,9 @@ function showEmptyState() {
 }
 
 // The Go Up row (in a subfolder) and the shown entries, as cells of the row
-// window; `still` draws them without the entry animation.
-function drawItems(still = false) {
+// window; `still` draws them without the entry animation; `thumbs` false
+// leaves the thumbnails to a drawing that follows at once.
+function drawItems(still = false, thumbs = true) {
   const up = currentPath === '' ? 0 : 1;
   shownItems = shownIndexes();
   const cellHtml = i => {
@@ -55,7 +56,7 @@ function drawItems(still = false) {
   };
   rowWindow.show(up + shownItems.length, cellHtml, tallestRowHtml(currentItems), still);
   $('filter-none').hidden = filterText === '' || shownItems.length > 0;
-  startThumbnails();
+  if (thumbs) startThumbnails();
 }
 
 // The drawn row of item idx of currentItems, if it is drawn.
@@ -128,14 +129,17 @@ function goUp() {
   openFolder(cut < 0 ? '' : currentPath.slice(0, cut));
 }
 
-// The switch redraws the entries at once in the new view, then fetches the listing again.
+// The switch redraws the entries at once in the new view, then fetches the
+// listing again. Thumbnails are asked for once, by the drawing of the fresh
+// listing (the first drawing's tiles are replaced by then), or by the first
+// when the fetch fails.
 function setViewMode(m) {
   viewMode = m;
   storageSet('razorezi-view', m);
   showViewMode();
   setListClass(m);
-  if (rowWindow.count) drawItems();
-  loadFiles();
+  if (rowWindow.count) drawItems(false, false);
+  loadFiles().then(startThumbnails);
 }
 
 function showViewMode() {
