@@ -1,7 +1,5 @@
 #include "notify/ws_clients.hpp"
 
-#include "notify/ws_session.hpp"
-
 namespace razorezi {
 
 void WsClients::add(const std::shared_ptr<WsSession>& session) {

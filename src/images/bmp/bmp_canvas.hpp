@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "images/bmp/bmp_colours.hpp"
-#include "images/bmp/bmp_pixels.hpp"
+#include "images/bmp/bmp_image.hpp"
 
 namespace razorezi {
 

@@ -1,18 +1,10 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
+
+#include "images/bmp/bmp_image.hpp"
 
 namespace razorezi {
-
-// A decoded BMP: rows from the top, each pixel red, green, blue and, for a
-// file with an alpha channel, alpha; one byte each.
-struct BmpPixels {
-    int width = 0;
-    int height = 0;
-    int bands = 3;
-    std::vector<unsigned char> data;
-};
 
 // Decodes the BMP file held in `file`: the headers read_bmp_layout accepts,
 // 1-, 4- and 8-bit palettes (RLE8 and RLE4 included), 16 and 32 bits with

@@ -1,4 +1,4 @@
-#include "platform/unique_file.hpp"
+#include "platform/native_file.hpp"
 
 #include <windows.h>
 
