@@ -68,13 +68,22 @@ platform::EntryStatus regular_file_info(platform::NativeFile fd) {
 }  // namespace
 
 Thumbnailer::Thumbnailer(ThumbnailLimits limits)
-    : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes) {}
+    : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes), failures_(limits.failure_bytes) {}
 
 std::string Thumbnailer::make(platform::NativeFile fd, int side) {
     const platform::EntryStatus info = regular_file_info(fd);
     const ThumbnailKey key = thumbnail_key(info, side);
     if (auto cached = cache_.find(key)) return std::move(*cached);
-    std::string jpeg = render(fd, info, side);
+    if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
+    std::string jpeg;
+    try {
+        jpeg = render(fd, info, side);
+    } catch (const std::system_error&) {
+        throw;  // reading failed, not the picture: the next request tries again
+    } catch (const std::exception& error) {
+        failures_.store(key, failure_text(error));
+        throw;
+    }
     cache_.store(key, jpeg);
     return jpeg;
 }
@@ -102,6 +111,8 @@ void report_thumbnail_failure(std::string_view file_name, std::string_view text)
 std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size) {
     try {
         return thumbnailer.make(fd, size);
+    } catch (const RememberedFailure&) {
+        throw;  // told on the console the first time
     } catch (const std::exception& error) {
         report_thumbnail_failure(file_name, failure_text(error));
         throw;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ struct ThumbnailLimits {
     int decode_slots = 2;
     // Recently made thumbnails kept (about 10 KiB each).
     std::size_t cache_bytes = std::size_t{16} << 20;
+    // Recent failures kept (a reason of about 60 bytes each): a picture that
+    // cannot be made into a thumbnail is not decoded again while unchanged.
+    std::size_t failure_bytes = std::size_t{1} << 20;
+};
+
+// A failure met before for the same version of the same file, answered
+// without decoding again.
+struct RememberedFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // Makes square JPEG thumbnails of raster images within fixed limits: images
@@ -29,7 +39,9 @@ public:
     explicit Thumbnailer(ThumbnailLimits limits = {});
 
     // JPEG bytes (quality 80) of a side x side thumbnail of the image open in
-    // `fd`. Throws on any failure; nothing is cached then.
+    // `fd`. Throws on any failure; nothing is cached then, but a failure of
+    // the picture itself (not of reading it) is remembered, and asking again
+    // while the file is unchanged throws RememberedFailure at once.
     std::string make(platform::NativeFile fd, int side);
 
     const ThumbnailCache& cache() const { return cache_; }
@@ -40,6 +52,7 @@ private:
     const ThumbnailLimits limits_;
     DecodeLimiter limiter_;
     ThumbnailCache cache_;
+    ThumbnailCache failures_;  // the reasons, under the key of what failed
 };
 
 // JPEG bytes of a size x size thumbnail of the image open in `fd` (named

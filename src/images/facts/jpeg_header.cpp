@@ -17,6 +17,46 @@ constexpr int MAX_SEGMENTS = 4096;
 // The decoder skips stray bytes between segments; so do we, this far.
 constexpr std::size_t MAX_STRAY_BYTES = 64 * 1024;
 constexpr std::uint64_t COEFFICIENT_BLOCK_BYTES = 64 * 2;
+// Encoders write 10 scans (libjpeg's progressive script) to about 20
+// (mozjpeg's optimised scans); the format allows any number, and every scan
+// is one more pass of the decoder over all coefficients: 1,000 scans of
+// nothing but end-of-band runs took 8 s to decode.
+constexpr int MAX_SCANS = 64;
+// The entropy-coded data is searched for markers this much at a time.
+constexpr std::size_t SCAN_SEARCH_CHUNK = 64 * 1024;
+
+bool is_restart_marker(unsigned code) { return code >= 0xD0 && code <= 0xD7; }
+
+// The scans of an image, counted from the first one's data at `at` up to
+// the end of the image, or until past `limit`. Segments between scans
+// (tables) are skipped by their length; stuffed zeros, fill bytes and
+// restart markers belong to the data.
+int count_scans(const ByteSource& source, std::uint64_t at, int limit) {
+    int scans = 1;
+    while (scans <= limit) {
+        const std::string chunk = source.read(at, SCAN_SEARCH_CHUNK);
+        if (chunk.size() < 2) return scans;
+        std::size_t i = 0;
+        for (; i + 1 < chunk.size(); ++i) {
+            if (byte_at(chunk, i) != 0xFF) continue;
+            const unsigned code = byte_at(chunk, i + 1);
+            if (code == 0x00 || code == 0xFF || is_restart_marker(code)) continue;
+            break;
+        }
+        if (i + 1 >= chunk.size()) {
+            at += chunk.size() - 1;  // keep a last 0xFF with the code after it
+            continue;
+        }
+        const unsigned code = byte_at(chunk, i + 1);
+        if (code == 0xD9) return scans;
+        if (code == 0xDA) ++scans;
+        const std::uint64_t segment = at + i + 2;
+        const std::string length = source.read(segment, 2);
+        if (length.size() < 2) return scans;
+        at = segment + std::max<std::uint32_t>(be16(length, 0), 2);
+    }
+    return scans;
+}
 
 struct Component {
     int h = 1;
@@ -127,6 +167,7 @@ private:
     ImageFacts first_scan(std::string_view scan_head) const {
         if (!frame_) fail("scan before any frame");
         const bool one_scan = !frame_->progressive && byte_at(scan_head, 0) >= frame_->components.size();
+        if (!one_scan && count_scans(source_, at_, MAX_SCANS) > MAX_SCANS) fail("too many scans");
         ImageFacts facts;
         facts.width = frame_->width;
         facts.height = frame_->height;

@@ -29,14 +29,38 @@ int png_bands(unsigned colour_type) {
     }
 }
 
-ImageFacts webp_canvas(std::int64_t width, std::int64_t height) {
+// A lossy WebP decodes shrunk; a lossless one (VP8L) decodes the whole
+// image at full size before anything scales it (a 44-byte lossless file of
+// 16383 x 16383 took 1,076 MiB).
+ImageFacts webp_canvas(std::int64_t width, std::int64_t height, bool lossy) {
     ImageFacts facts;
     facts.width = width;
     facts.height = height;
     facts.bytes_per_pixel = WEBP_DECODE_BYTES;
-    facts.shrinks_on_load = true;
+    facts.shrinks_on_load = lossy;
     facts.whole_image = true;
     return facts;
+}
+
+// Chunks looked at after VP8X for the image's own chunk (ICCP, ANIM, ALPH
+// and EXIF may come first).
+constexpr int WEBP_CHUNKS_LOOKED_AT = 8;
+constexpr std::uint64_t VP8X_CHUNK_END = 12 + 8 + 10;
+
+// Whether an extended WebP holds a lossy image: its "VP8 " chunk comes
+// before a lossless or animated one. Not found: counted as decoded whole.
+bool extended_webp_is_lossy(const ByteSource& source) {
+    std::uint64_t at = VP8X_CHUNK_END;
+    for (int looked = 0; looked < WEBP_CHUNKS_LOOKED_AT; ++looked) {
+        const std::string header = source.read(at, 8);
+        if (header.size() < 8) return false;
+        const std::string_view fourcc = std::string_view(header).substr(0, 4);
+        if (fourcc == "VP8 ") return true;
+        if (fourcc == "VP8L" || fourcc == "ANMF") return false;
+        const std::uint64_t size = le32(header, 4);
+        at += 8 + size + (size & 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,15 +91,15 @@ ImageFacts read_gif_facts(const ByteSource& source) {
 ImageFacts read_webp_facts(const ByteSource& source) {
     const std::string head = read_exact(source, 0, 30);
     const std::string_view chunk = std::string_view(head).substr(12, 4);
-    if (chunk == "VP8X") return webp_canvas(le24(head, 24) + 1, le24(head, 27) + 1);
+    if (chunk == "VP8X") return webp_canvas(le24(head, 24) + 1, le24(head, 27) + 1, extended_webp_is_lossy(source));
     if (chunk == "VP8L") {
         if (byte_at(head, 20) != 0x2F) fail("corrupt WebP header: bad lossless signature");
         const std::uint32_t bits = le32(head, 21);
-        return webp_canvas((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+        return webp_canvas((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1, false);
     }
     if (chunk == "VP8 ") {
         if (head.substr(23, 3) != "\x9d\x01\x2a") fail("corrupt WebP header: bad start code");
-        return webp_canvas(le16(head, 26) & 0x3FFF, le16(head, 28) & 0x3FFF);
+        return webp_canvas(le16(head, 26) & 0x3FFF, le16(head, 28) & 0x3FFF, true);
     }
     fail("corrupt WebP header: unknown first chunk");
 }

@@ -57,6 +57,24 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
     EXPECT_EQ(thumbnailer.cache().entries(), 1u);  // failures are not kept
 }
 
+// Proved like the cache: the file turns into a picture while its size and
+// time stay, and only the memory of the failure can still refuse it.
+TEST(Thumbnailer, AFailureIsRememberedUntilTheFileChanges) {
+    const testing::TempShare temp;
+    const std::string png = png_bytes(300, 200, false);
+    const auto path = temp.file("broken.png", "\x89PNG" + std::string(png.size() - 4, 'x'));
+    set_mtime(path, {1700000000, 0});
+    Thumbnailer thumbnailer;
+    EXPECT_THROW(thumbnailer.make(open_file(path).get(), 200), std::runtime_error);
+
+    temp.file("broken.png", png);
+    set_mtime(path, {1700000000, 0});
+    EXPECT_THROW(thumbnailer.make(open_file(path).get(), 200), RememberedFailure);
+
+    set_mtime(path, {1700000000, 1});
+    EXPECT_EQ(thumbnailer.make(open_file(path).get(), 200).substr(0, 3), "\xFF\xD8\xFF");
+}
+
 TEST(Thumbnailer, RefusesAnImageWhoseDecodeWouldPassTheBudget) {
     const testing::TempShare temp;
     // Interlaced, the decoder keeps all 2000 x 2000 x 3 bytes at once; row by

@@ -63,9 +63,15 @@ TEST(DecodeBudget, HeadersAreJudgedBeforeDecoding) {
         // GIF decodes into a whole RGBA canvas.
         {"GIF 4000 x 3000", RasterFormat::gif, gif(4000, 3000), true},
         {"GIF 10000 x 10000", RasterFormat::gif, gif(10000, 10000), false},
-        // WebP shrinks on load.
+        // Lossy WebP shrinks on load; lossless WebP decodes whole at full size.
         {"WebP 16383 x 16383", RasterFormat::webp, webp_lossy(16383, 16383), true},
-        {"WebP canvas 16384 x 16384", RasterFormat::webp, webp_extended(16384, 16384), true},
+        {"lossless WebP 16383 x 16383", RasterFormat::webp, webp_lossless(16383, 16383), false},
+        {"lossless WebP 3000 x 3000", RasterFormat::webp, webp_lossless(3000, 3000), true},
+        {"extended lossy WebP 16384 x 16384 after a profile", RasterFormat::webp,
+         webp_extended(16384, 16384, webp_chunk("ICCP", std::string(3001, 'p')) + webp_lossy(1, 1).substr(12)), true},
+        {"extended lossless WebP 16384 x 16384", RasterFormat::webp,
+         webp_extended(16384, 16384, webp_lossless(1, 1).substr(12)), false},
+        {"extended WebP without its image chunk", RasterFormat::webp, webp_extended(16384, 16384), false},
         // TIFF decodes a strip or a row of tiles at a time.
         {"TIFF in small strips", RasterFormat::tiff,
          tiff({{256, 16384}, {257, 16384}, {259, 8}, {277, 3}, {278, 16}}), true},

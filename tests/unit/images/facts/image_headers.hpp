@@ -81,9 +81,21 @@ inline std::string webp_lossy(int width, int height) {
     return "RIFF" + le(4 + 8 + frame.size(), 4) + "WEBPVP8 " + le(frame.size(), 4) + frame;
 }
 
-inline std::string webp_extended(int width, int height) {
+inline std::string webp_lossless(int width, int height) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(width - 1) | static_cast<std::uint32_t>(height - 1) << 14;
+    const std::string frame = "\x2f" + le(bits, 4) + std::string(8, '\0');  // the bit stream goes on
+    return "RIFF" + le(4 + 8 + frame.size(), 4) + "WEBPVP8L" + le(frame.size(), 4) + frame;
+}
+
+// An extended WebP: the VP8X chunk, then `chunks` as they are (an ICC
+// profile, the image's own chunk, ...).
+inline std::string webp_extended(int width, int height, const std::string& chunks = "") {
     const std::string chunk = std::string(4, '\0') + le(width - 1, 3) + le(height - 1, 3);
-    return "RIFF" + le(4 + 8 + chunk.size(), 4) + "WEBPVP8X" + le(chunk.size(), 4) + chunk;
+    return "RIFF" + le(4 + 8 + chunk.size() + chunks.size(), 4) + "WEBPVP8X" + le(chunk.size(), 4) + chunk + chunks;
+}
+
+inline std::string webp_chunk(const std::string& fourcc, const std::string& payload) {
+    return fourcc + le(payload.size(), 4) + payload + (payload.size() % 2 ? std::string(1, '\0') : "");
 }
 
 struct TiffTag {

@@ -54,6 +54,28 @@ TEST(JpegHeader, SkipsFillAndStrayBytesAsTheDecoderDoes) {
     EXPECT_GT(facts_of(header).fixed_bytes, 1000000u);
 }
 
+// Scans after the first: tables and data between them, the data with
+// stuffed zeros and restart markers that are no scans.
+std::string more_scans(int count) {
+    std::string rest;
+    for (int i = 0; i < count; ++i) {
+        rest += std::string("\x12\xFF\x00\x34\xFF\xD3\x56", 7);  // entropy-coded data
+        if (i % 2 == 0) rest += jpeg_segment(0xC4, std::string(20, '\1'));  // a table between scans
+        rest += jpeg_segment(0xDA, std::string("\x01\x01\x00\x01\x3f\x00", 6));
+    }
+    return rest + std::string("\x78\xFF\xD9", 3);
+}
+
+TEST(JpegHeader, RefusesProgressiveFilesWithAbsurdlyManyScans) {
+    const std::string head = jpeg(0xC2, 1024, 1024, YCC_420, 1);
+    EXPECT_NO_THROW(facts_of(head + more_scans(9)));    // libjpeg's progressive script: 10 scans
+    EXPECT_NO_THROW(facts_of(head + more_scans(63)));   // 64: the most taken
+    EXPECT_THROW(facts_of(head + more_scans(64)), std::runtime_error);
+    EXPECT_THROW(facts_of(head + more_scans(999)), std::runtime_error);
+    // A baseline file of one interleaved scan is not searched for more.
+    EXPECT_NO_THROW(facts_of(jpeg(0xC0, 1024, 1024, YCC_420, 3) + more_scans(999)));
+}
+
 TEST(JpegHeader, RefusesHeadersWithoutAFrameBeforeTheFirstScan) {
     const std::string good = jpeg(0xC0, 64, 64, YCC_420, 3);
     const std::size_t frame = good.find("\xFF\xC0");
