@@ -17,6 +17,7 @@ struct Part {
     std::string filename;
     std::string content;
     bool ended = false;
+    bool abandoned = false;
     bool operator==(const Part&) const = default;
 };
 
@@ -36,6 +37,14 @@ public:
     void end_part() override {
         if (!open_) __builtin_trap();
         parts.back().ended = true;
+        open_ = false;
+    }
+    // How much of an abandoned part arrived depends on the chunks: only
+    // that it was abandoned is compared.
+    void abandon_part() override {
+        if (!open_) __builtin_trap();
+        parts.back().content.clear();
+        parts.back().abandoned = true;
         open_ = false;
     }
     bool open() const { return open_; }

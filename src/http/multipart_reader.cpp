@@ -171,8 +171,10 @@ bool MultipartReader::step_body(bool at_end) {
         return true;
     }
     if (at_end) {
-        end_piece(data);
+        // No delimiter closed the piece: a file cut short is not a file.
+        if (state_ == State::content) sink_.abandon_part();
         consume(data.size());
+        enter(State::skip);
         return false;
     }
     // Hold back what could be the start of a delimiter plus the CR LF that

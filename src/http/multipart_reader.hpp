@@ -9,12 +9,16 @@
 namespace razorezi {
 
 // Receives the file parts of a multipart body as the reader finds them.
+// A part ends with end_part once its closing delimiter has arrived, or with
+// abandon_part when the body ended before it (the client left): its content
+// so far is then given up.
 class PartSink {
 public:
     virtual ~PartSink() = default;
     virtual void begin_part(const std::string& filename) = 0;
     virtual void part_data(std::string_view bytes) = 0;
     virtual void end_part() = 0;
+    virtual void abandon_part() = 0;
 };
 
 // The boundary of a "Content-Type" value: the text after the first
@@ -31,8 +35,10 @@ std::optional<std::string> part_filename(std::string_view head);
 // pieces between occurrences of "--" + boundary; the piece before the first
 // one ignored; a piece's head ends at the first CR LF CR LF (a piece without
 // one is skipped); one CR LF before the next delimiter is removed from the
-// content; pieces whose head names no file are skipped. Content goes to the
-// sink as it arrives, so memory stays bounded whatever the body size.
+// content; pieces whose head names no file are skipped; a file piece that
+// the body's end cuts short (no delimiter after it) is abandoned. Content
+// goes to the sink as it arrives, so memory stays bounded whatever the
+// body size.
 class MultipartReader {
 public:
     // A head that grows past this without its blank line is skipped.
@@ -46,8 +52,7 @@ public:
     // first `count` of them. Together they do what feed() does, minus a copy.
     char* room(std::size_t size);
     void take(std::size_t count);
-    // The body has ended (or the peer left): a part cut short is delivered
-    // with the content that arrived.
+    // The body has ended (or the peer left): a part cut short is abandoned.
     void finish();
 
 private:

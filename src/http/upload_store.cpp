@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "http/made_folders.hpp"
 #include "http/upload_names.hpp"
 #include "platform/file_io.hpp"
 #include "platform/folder_ops.hpp"
@@ -41,20 +42,20 @@ std::string join_relative(const std::string& folder, const std::vector<std::stri
 }  // namespace
 
 UploadStore::UploadStore(const Share& share, std::string folder, std::string sent_prefix)
-    : share_(share), folder_(std::move(folder)), sent_prefix_(std::move(sent_prefix)) {}
+    : share_(share), folder_(std::move(folder)), sent_prefix_(std::move(sent_prefix)), stamp_(upload_time_stamp_now()) {}
 
-UploadStore::~UploadStore() { remove_unfinished_folders(); }
+UploadStore::~UploadStore() { abandon_part(); }
 
 void UploadStore::begin_part(const std::string& filename) {
-    const auto components = storage_components(strip_folder_prefix(filename, sent_prefix_), upload_time_stamp_now());
+    const auto components = storage_components(strip_folder_prefix(filename, sent_prefix_), stamp_);
     entry_ = join_relative(folder_, components);
     if (entry_.find('\0') != std::string::npos) throw std::runtime_error("embedded null byte");
     const std::vector<std::string> folders(components.begin(), components.end() - 1);
     made_for_part_.clear();
     auto folder = share_.make_folders(folder_, folders, made_for_part_);
     if (!folder) throw FsFailure(folder.error());
-    std::string used_name;
-    file_ = create_free_file(folder->get(), components.back(), used_name);
+    file_ = create_free_file(folder->get(), components.back(), part_name_);
+    part_folder_ = std::move(*folder);
 }
 
 void UploadStore::part_data(std::string_view bytes) {
@@ -62,6 +63,7 @@ void UploadStore::part_data(std::string_view bytes) {
 }
 
 void UploadStore::end_part() {
+    part_folder_.reset();
     if (const int error = platform::close_reporting(file_); error != 0) fail(FsAction::write, entry_, error);
     made_for_part_.clear();
     // Reported as the system writes paths: with backslashes on Windows.
@@ -70,15 +72,20 @@ void UploadStore::end_part() {
     saved_.push_back(std::move(reported));
 }
 
-// Innermost first; a folder that holds anything (a file this part began, or
-// what another request put there) stays, and so does every folder above it.
-void UploadStore::remove_unfinished_folders() {
-    if (file_) return;  // a part cut short keeps the bytes that arrived, and its folders
-    for (auto it = made_for_part_.rbegin(); it != made_for_part_.rend(); ++it) {
-        const auto location = share_.locate(*it);
-        if (!location || !location->is_folder() || !location->parent) break;
-        if (platform::remove_entry(location->parent.get(), location->name, platform::EntryKind::folder) != 0) break;
+void UploadStore::abandon_part() {
+    if (file_) {
+        file_.reset();
+        platform::remove_entry(part_folder_.get(), part_name_, platform::EntryKind::file);
+        part_folder_.reset();
     }
+    remove_unfinished_folders();
+}
+
+// A folder that holds anything (a file this part began, or what another
+// request put there) stays, and so does every folder above it.
+void UploadStore::remove_unfinished_folders() {
+    if (file_) return;  // the part's own file is still there
+    remove_made_folders(share_, made_for_part_);
     made_for_part_.clear();
 }
 

@@ -3,6 +3,7 @@ import json
 import os
 import socket
 import threading
+import time
 
 import pytest
 
@@ -94,22 +95,58 @@ def test_concurrent_uploads_of_one_name_are_all_stored(server, share):
     assert stored == sorted(f"upload {i}" for i in range(count))
 
 
-def test_body_cut_short_stores_what_arrived(server, share):
-    body = body_of([("whole.txt", "complete")])[:-len(closing())]
-    body += file_part("cut.txt", "")[:-2] + b"only the start"
-    head = (f"POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
-            f"Content-Length: {len(body) + 100000}\r\n\r\n").encode()
+def send_then_leave(server, head, body):
+    """Sends a request whose body stops short of its Content-Length, closes
+    the sending side and reads the whole reply."""
     with socket.create_connection((server.host, server.port), timeout=30) as sock:
         sock.sendall(head + body)
         sock.shutdown(socket.SHUT_WR)
         reply = b""
         while chunk := sock.recv(65536):
             reply += chunk
+    return reply
+
+
+@pytest.mark.parametrize("cut_name", ["cut.txt", "Trip/day 1/cut.txt"])
+def test_a_part_cut_short_is_removed_and_earlier_parts_stay(server, share, cut_name):
+    body = body_of([("whole.txt", "complete")])[:-len(closing())]
+    body += file_part(cut_name, "")[:-2] + b"only the start" * 1000
+    head = (f"POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
+            f"Content-Length: {len(body) + 100000}\r\n\r\n").encode()
+    reply = send_then_leave(server, head, body)
     assert reply.startswith(b"HTTP/1.0 200 ")
     saved = saved_entries(reply.partition(b"\r\n\r\n")[2])
-    assert [entry[len(stamp_of(entry)):] for entry in saved] == ["whole.txt", "cut.txt"]
+    assert [entry[len(stamp_of(entry)):] for entry in saved] == ["whole.txt"]
     assert (share / saved[0]).read_bytes() == b"complete"
-    assert (share / saved[1]).read_bytes() == b"only the start"
+    assert tree(share) == {saved[0]}  # neither the cut file nor the folders made for it
+
+
+def test_a_body_whose_length_ends_inside_a_part_stores_only_closed_parts(server, share):
+    body = file_part("first.txt", "one") + file_part("second.txt", "two, never closed")
+    reply = post_upload(server, body)
+    assert reply.status == 200
+    assert [entry[len(stamp_of(entry)):] for entry in saved_entries(reply.body)] == ["first.txt"]
+    assert [path.read_bytes() for path in share.iterdir()] == [b"one"]
+
+
+def test_every_part_of_one_request_shares_one_time_stamp(server, share):
+    """The parts arrive more than a second apart, so a stamp read per part
+    would differ."""
+    first = file_part("Trip/a.jpg", "A")
+    rest = file_part("Trip/b.jpg", "B") + file_part("c.jpg", "C") + closing()
+    head = (f"POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
+            f"Content-Length: {len(first) + len(rest)}\r\n\r\n").encode()
+    with socket.create_connection((server.host, server.port), timeout=30) as sock:
+        sock.sendall(head + first)
+        time.sleep(1.2)
+        sock.sendall(rest)
+        reply = b""
+        while chunk := sock.recv(65536):
+            reply += chunk
+    saved = saved_entries(reply.partition(b"\r\n\r\n")[2])
+    stamp = stamp_of(saved[0])
+    assert saved == [stamp + "Trip/a.jpg", stamp + "Trip/b.jpg", stamp + "c.jpg"]
+    assert sorted(os.listdir(share)) == sorted([stamp + "Trip", stamp + "c.jpg"])
 
 
 @pytest.mark.parametrize("body, expected", [

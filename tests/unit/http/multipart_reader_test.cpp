@@ -12,16 +12,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// An abandoned part keeps no content: how much of it reached the sink
+// before it was given up depends on how the body was cut into chunks.
 struct Part {
     std::string filename;
     std::string content;
     bool ended = false;
+    bool abandoned = false;
     bool operator==(const Part&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Part& part) {
     return out << "{" << part.filename << ", " << testing::PrintToString(part.content) << ", "
-               << (part.ended ? "ended" : "open") << "}";
+               << (part.ended ? "ended" : part.abandoned ? "abandoned" : "open") << "}";
 }
 
 class RecordingSink : public PartSink {
@@ -35,6 +38,11 @@ public:
         parts.back().content.append(bytes);
     }
     void end_part() override { parts.back().ended = true; }
+    void abandon_part() override {
+        ASSERT_FALSE(parts.empty() || parts.back().ended) << "abandoned outside a part";
+        parts.back().content.clear();
+        parts.back().abandoned = true;
+    }
 
     std::vector<Part> parts;
 };
@@ -89,7 +97,8 @@ std::vector<Part> reference_parts(const std::string& boundary, const std::string
         std::string content = piece.substr(blank + 4);
         if (content.ends_with("\r\n")) content.resize(content.size() - 2);
         const auto name = part_filename(piece.substr(0, blank));
-        if (name) parts.push_back({*name, content, true});
+        const bool closed = i + 1 < pieces.size();  // a delimiter follows
+        if (name) parts.push_back(closed ? Part{*name, content, true, false} : Part{*name, "", false, true});
     }
     return parts;
 }
@@ -159,12 +168,17 @@ TEST(MultipartReader, CutsPartsByTheRules) {
         {"a file field left empty is skipped",
          "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"\"\r\n\r\n\r\n--XyZ--",
          {}},
-        {"body cut short mid-content", file_part(b, "a", "whole") + "--XyZ\r\nfilename=\"b\"\r\n\r\npart",
-         {{"a", "whole", true}, {"b", "part", true}}},
-        {"body cut short right after the head", "--XyZ\r\nfilename=\"a\"\r\n\r\n", {{"a", "", true}}},
+        {"body cut short mid-content: the cut part is abandoned",
+         file_part(b, "a", "whole") + "--XyZ\r\nfilename=\"b\"\r\n\r\npart",
+         {{"a", "whole", true}, {"b", "", false, true}}},
+        {"body cut short long after the head",
+         "--XyZ\r\nfilename=\"a\"\r\n\r\n" + std::string(10000, 'x'), {{"a", "", false, true}}},
+        {"body cut short right after the head", "--XyZ\r\nfilename=\"a\"\r\n\r\n", {{"a", "", false, true}}},
         {"body cut short inside the head", "--XyZ\r\nfilename=\"a\"\r\n", {}},
+        {"a body ending right after a part's delimiter keeps the part",
+         file_part(b, "a", "A") + "--XyZ", {{"a", "A", true}}},
         {"a part after the closing delimiter is still a part",
-         file_part(b, "a", "A") + "--XyZ--\r\nfilename=\"late\"\r\n\r\nL",
+         file_part(b, "a", "A") + "--XyZ--\r\nfilename=\"late\"\r\n\r\nL\r\n--XyZ",
          {{"a", "A", true}, {"late", "L", true}}},
         {"no delimiter at all", "filename=\"a\"\r\n\r\ncontent", {}},
         {"binary content with NUL bytes",
