@@ -144,7 +144,7 @@ def settled_uploads(share):
 
 @pytest.mark.parametrize("abrupt", [False, True], ids=["fin", "reset"])
 @pytest.mark.parametrize("cut", sorted(cut_points()))
-def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, server_temp, cut, abrupt):
+def test_an_upload_cut_short_keeps_only_parts_that_closed(server, share, server_temp, cut, abrupt):
     body = upload_body()
     at = cut_points()[cut]
     head = (f"POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary={BOUNDARY}\r\n"
@@ -157,13 +157,10 @@ def test_an_upload_cut_short_stores_only_bytes_that_arrived(server, share, serve
     assert server.proc.poll() is None
     assert wait_until_empty(server_temp) == []
     stored = settled_uploads(share)
-    starts, first_closed = layout()
-    # A part is stored only once its head has arrived, and holds nothing but
-    # bytes that arrived after that head, in order.
-    assert set(stored) == {name for name, start in starts.items() if at >= start}
-    for name, content in stored.items():
-        assert body[starts[name]:at].startswith(content), name
-    # A part whose closing delimiter arrived is stored whole and exact.
+    _, first_closed = layout()
+    # Only a part whose closing delimiter arrived is kept, whole and exact; a
+    # part cut short is removed rather than left looking complete.
+    assert set(stored) == ({"first.bin"} if at >= first_closed else set())
     if at >= first_closed:
         assert stored["first.bin"] == FIRST
     assert_still_serving(server, share)
