@@ -1,6 +1,7 @@
 #include "share/staging_area.hpp"
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/disk_space.hpp"
 #include "platform/folder_ops.hpp"
@@ -51,36 +52,59 @@ FsResult<platform::UniqueFile> make_fresh(platform::NativeFile top) {
 
 }  // namespace
 
-StagingArea::StagingArea(platform::UniqueFile top, platform::UniqueFile folder)
-    : top_(std::move(top)), folder_(std::move(folder)) {}
+StagingArea::StagingArea(platform::UniqueFile top) : top_(std::move(top)) {}
 
-FsResult<StagingArea> StagingArea::open(const Share& share) {
+FsResult<std::unique_ptr<StagingArea>> StagingArea::open(const Share& share) {
     platform::UniqueFile top;
     if (const int error = platform::duplicate(share.root(), top); error != 0)
         return failure(FsAction::open, "", error);
     if (auto removed = remove_leftovers(top.get()); !removed) return removed.error();
-    auto folder = make_fresh(top.get());
-    if (!folder) return folder.error();
-    return StagingArea(std::move(top), std::move(*folder));
+    return std::make_unique<StagingArea>(std::move(top));
 }
 
 StagingArea::~StagingArea() { remove_folder(); }
 
-// Only while the name still holds this very folder: a later run's staging
-// folder (the launcher starting again) is not this one's to remove. The
-// handle stays open, so members running meanwhile fail rather than touch a
-// closed handle.
-void StagingArea::remove_folder() const {
-    if (!folder_) return;
+// Whether the name still holds the folder this object made: a later run's
+// staging folder (the launcher serving the share again) is not its to remove.
+bool StagingArea::folder_is_ours_locked() const {
     EntryStatus ours;
     EntryStatus there;
-    if (platform::status_of(folder_.get(), ours) != 0) return;
-    if (platform::status_at(top_.get(), STAGING_NAME, false, there) != 0) return;
-    if (!there.is_folder() || there.identity != ours.identity) return;
+    if (!folder_ || platform::status_of(folder_.get(), ours) != 0) return false;
+    if (platform::status_at(top_.get(), STAGING_NAME, false, there) != 0) return false;
+    return there.is_folder() && there.identity == ours.identity;
+}
+
+void StagingArea::remove_folder() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    if (!folder_is_ours_locked()) return;
+    folder_.reset();  // on Windows, a folder still held open would only be marked
     remove_leftovers(top_.get());
 }
 
-FsResult<platform::UniqueFile> StagingArea::create(const std::string& id) const {
+FsStatus StagingArea::make_folder_locked() {
+    if (folder_) return FsDone{};
+    if (closed_) return failure(FsAction::create, STAGING_NAME, ENOENT);
+    auto made = make_fresh(top_.get());
+    if (!made) return made.error();
+    folder_ = std::move(*made);
+    return FsDone{};
+}
+
+// The folder goes once the last upload has left it. A folder that cannot be
+// read or removed stays: the next upload uses it.
+void StagingArea::remove_if_empty_locked() {
+    std::vector<platform::FolderItem> items;
+    if (!folder_ || platform::list_folder(folder_.get(), platform::ItemDetail::kind, items) != 0 || !items.empty())
+        return;
+    if (!folder_is_ours_locked()) return;
+    folder_.reset();
+    platform::remove_entry(top_.get(), STAGING_NAME, platform::EntryKind::folder);
+}
+
+FsResult<platform::UniqueFile> StagingArea::create(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    if (auto made = make_folder_locked(); !made) return made.error();
     platform::UniqueFile file;
     if (const int error = platform::create_new_file(folder_.get(), id, file); error != 0)
         return failure(FsAction::create, id, error);
@@ -88,27 +112,35 @@ FsResult<platform::UniqueFile> StagingArea::create(const std::string& id) const 
 }
 
 FsResult<platform::UniqueFile> StagingArea::open_for_writing(const std::string& id) const {
+    const std::lock_guard lock(mutex_);
+    if (!folder_) return failure(FsAction::open, id, ENOENT);
     platform::UniqueFile file;
     if (const int error = platform::open_for_writing(folder_.get(), id, file); error != 0)
         return failure(FsAction::open, id, error);
     return file;
 }
 
-FsStatus StagingArea::remove(const std::string& id) const {
+FsStatus StagingArea::remove(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    if (!folder_) return FsDone{};
     const int error = platform::remove_entry(folder_.get(), id, platform::EntryKind::file);
     if (error != 0 && error != ENOENT) return failure(FsAction::remove, id, error);
+    remove_if_empty_locked();
     return FsDone{};
 }
 
-FsStatus StagingArea::move_out(const std::string& id, platform::NativeFile folder, const std::string& name) const {
+FsStatus StagingArea::move_out(const std::string& id, platform::NativeFile folder, const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    if (!folder_) return failure(FsAction::create, name, ENOENT);
     if (const int error = platform::move_entry_new(folder_.get(), id, folder, name); error != 0)
         return failure(FsAction::create, name, error);
+    remove_if_empty_locked();
     return FsDone{};
 }
 
 FsResult<std::uint64_t> StagingArea::available_bytes() const {
     std::uint64_t bytes = 0;
-    if (const int error = platform::available_bytes(folder_.get(), bytes); error != 0)
+    if (const int error = platform::available_bytes(top_.get(), bytes); error != 0)
         return failure(FsAction::read, STAGING_NAME, error);
     return bytes;
 }

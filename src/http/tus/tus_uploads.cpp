@@ -16,8 +16,8 @@ FsResult<std::shared_ptr<TusUploads>> TusUploads::open(std::shared_ptr<const Sha
     return std::make_shared<TusUploads>(std::move(share), std::move(*staging), limits, std::move(clock));
 }
 
-TusUploads::TusUploads(std::shared_ptr<const Share> share, StagingArea staging, UploadLimits limits,
-                       UploadTimeSource clock)
+TusUploads::TusUploads(std::shared_ptr<const Share> share, std::unique_ptr<StagingArea> staging,
+                       UploadLimits limits, UploadTimeSource clock)
     : share_(std::move(share)),
       staging_(std::move(staging)),
       clock_(std::move(clock)),
@@ -25,14 +25,14 @@ TusUploads::TusUploads(std::shared_ptr<const Share> share, StagingArea staging, 
 
 void TusUploads::expire() {
     for (const auto& id : registry_.expire(now())) {
-        if (auto removed = staging_.remove(id); !removed)
+        if (auto removed = staging_->remove(id); !removed)
             std::cerr << "expired upload " << id << " stays: " << describe(removed.error()) << std::endl;
     }
 }
 
 void TusUploads::close() {
     if (closed_.exchange(true)) return;
-    staging_.remove_folder();
+    staging_->remove_folder();
 }
 
 UploadLimits configured_upload_limits() {

@@ -23,13 +23,14 @@ public:
     static FsResult<std::shared_ptr<TusUploads>> open(std::shared_ptr<const Share> share, UploadLimits limits,
                                                       UploadTimeSource clock);
 
-    TusUploads(std::shared_ptr<const Share> share, StagingArea staging, UploadLimits limits, UploadTimeSource clock);
+    TusUploads(std::shared_ptr<const Share> share, std::unique_ptr<StagingArea> staging, UploadLimits limits,
+               UploadTimeSource clock);
     TusUploads(const TusUploads&) = delete;
     TusUploads& operator=(const TusUploads&) = delete;
 
     UploadTime now() const { return clock_(); }
     const Share& share() const { return *share_; }
-    const StagingArea& staging() const { return staging_; }
+    StagingArea& staging() { return *staging_; }
     UploadRegistry& registry() { return registry_; }
 
     // Drops what has had no progress for the expiry time, bytes and all.
@@ -41,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<const Share> share_;
-    StagingArea staging_;
+    std::unique_ptr<StagingArea> staging_;
     UploadTimeSource clock_;
     UploadRegistry registry_;
     std::atomic<bool> closed_{false};

@@ -33,7 +33,7 @@ std::string joined(const std::string& folder, const std::vector<std::string>& co
 
 // Moves the file to the first free name: the final component, then with
 // counter prefixes.
-FsResult<std::string> move_to_free_name(const StagingArea& staging, const std::string& id,
+FsResult<std::string> move_to_free_name(StagingArea& staging, const std::string& id,
                                         platform::NativeFile folder, const std::string& name) {
     for (unsigned long counter = 0;; ++counter) {
         std::string used = counter == 0 ? name : collision_name(name, counter);
@@ -54,7 +54,7 @@ bool storage_names_fit(const UploadMetadata& metadata) {
     return true;
 }
 
-FsResult<std::string> place_upload(const Share& share, const StagingArea& staging, const std::string& id,
+FsResult<std::string> place_upload(const Share& share, StagingArea& staging, const std::string& id,
                                    const UploadMetadata& metadata, const std::string& stamp) {
     const TargetFolder folder = target_folder(share, metadata.dir);
     auto components = storage_components(strip_folder_prefix(metadata.filename, folder.sent), stamp);

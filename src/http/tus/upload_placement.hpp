@@ -23,7 +23,7 @@ bool storage_names_fit(const UploadMetadata& metadata);
 // "2_", ...) on the last component while its name is taken: nothing is ever
 // replaced. Gives the stored share-relative path ("/" between components).
 // Folders made for a file that could not be moved are removed again.
-FsResult<std::string> place_upload(const Share& share, const StagingArea& staging, const std::string& id,
+FsResult<std::string> place_upload(const Share& share, StagingArea& staging, const std::string& id,
                                    const UploadMetadata& metadata, const std::string& stamp);
 
 }  // namespace razorezi

@@ -14,8 +14,16 @@ UploadRegistry::UploadRegistry(UploadLimits limits, IdSource ids)
     : limits_(limits), ids_(std::move(ids)), batches_(limits.expiry) {}
 
 UploadState UploadRegistry::state_of(const std::string& id, const Entry& entry) const {
-    return UploadState{id,          entry.length,   entry.offset, entry.phase, entry.touched + limits_.expiry,
-                       entry.metadata, entry.stamp};
+    return UploadState{id,          entry.length, entry.offset, entry.phase, entry.touched + limits_.expiry,
+                       entry.metadata, entry.stamp, entry.writer};
+}
+
+// The upload, while `writer` is the grant that lets a request write it.
+UploadRegistry::Entries::iterator UploadRegistry::written_by(const std::string& id, std::uint64_t writer) {
+    const auto found = entries_.find(id);
+    if (found == entries_.end() || found->second.phase != UploadPhase::writing || found->second.writer != writer)
+        return entries_.end();
+    return found;
 }
 
 std::optional<UploadRefusal> UploadRegistry::cap_refusal(const std::string& client) const {
@@ -87,31 +95,43 @@ UploadResult<UploadState> UploadRegistry::begin_write(const std::string& id, std
     const auto found = entries_.find(id);
     if (found == entries_.end()) return not_found();
     Entry& entry = found->second;
-    if (entry.phase == UploadPhase::writing || entry.phase == UploadPhase::placing)
+    const bool stalled = entry.phase == UploadPhase::writing && now - entry.touched >= limits_.stalled_writer;
+    if ((entry.phase == UploadPhase::writing && !stalled) || entry.phase == UploadPhase::placing)
         return UploadRefusal{409, "The upload is being written by another request"};
     if (offset != entry.offset)
         return UploadRefusal{409, "Upload-Offset " + std::to_string(offset) + " does not match the upload's offset " +
                                       std::to_string(entry.offset)};
-    if (entry.phase == UploadPhase::open) {
+    if (entry.phase != UploadPhase::finished) {
         entry.phase = UploadPhase::writing;
         entry.touched = now;
+        ++entry.writer;
     }
     return state_of(found->first, entry);
 }
 
-bool UploadRegistry::advance(const std::string& id, std::uint64_t offset, UploadTime now) {
+bool UploadRegistry::holds(const std::string& id, std::uint64_t writer) const {
     const std::lock_guard lock(mutex_);
     const auto found = entries_.find(id);
-    if (found == entries_.end() || found->second.phase != UploadPhase::writing) return false;
+    return found != entries_.end() && found->second.phase == UploadPhase::writing && found->second.writer == writer;
+}
+
+bool UploadRegistry::advance(const std::string& id, std::uint64_t writer, std::uint64_t offset, UploadTime now) {
+    const std::lock_guard lock(mutex_);
+    const auto found = written_by(id, writer);
+    if (found == entries_.end()) return false;
     found->second.offset = offset;
     found->second.touched = now;
     return true;
 }
 
-WriteEnd UploadRegistry::end_write(const std::string& id, UploadTime now) {
+WriteEnd UploadRegistry::end_write(const std::string& id, std::uint64_t writer, UploadTime now) {
     const std::lock_guard lock(mutex_);
-    const auto found = entries_.find(id);
-    if (found == entries_.end() || found->second.phase != UploadPhase::writing) return {};
+    const auto found = written_by(id, writer);
+    if (found == entries_.end()) {
+        const auto other = entries_.find(id);
+        if (other == entries_.end()) return {};
+        return {WriteEnd::Kind::superseded, state_of(other->first, other->second)};
+    }
     Entry& entry = found->second;
     entry.touched = now;
     const bool complete = entry.offset == entry.length;

@@ -32,6 +32,12 @@ inline constexpr std::size_t OPEN_UPLOADS_TOTAL = 256;
 // cannot fill it to the last byte, where the system and every other
 // program writing there would fail.
 inline constexpr std::uint64_t DISK_RESERVE = 256ull * 1024 * 1024;
+// A request writing an upload that has received nothing for this long
+// gives way to a new request for the same upload: a client sends that only
+// after giving up on the first (its connection stalled somewhere on the
+// way, which the server may never learn), while a writer that is still
+// receiving keeps its upload and the other request gets 409.
+inline constexpr std::chrono::seconds STALLED_WRITER{15};
 // Finished uploads remembered (until they expire) so that a client whose
 // last reply was lost learns from HEAD that nothing is missing, rather than
 // sending the file again. Each costs a small entry.
@@ -42,6 +48,7 @@ struct UploadLimits {
     std::size_t per_client = OPEN_UPLOADS_PER_CLIENT;
     std::size_t total = OPEN_UPLOADS_TOTAL;
     std::uint64_t disk_reserve = DISK_RESERVE;
+    UploadClock::duration stalled_writer = STALLED_WRITER;
 };
 
 // Why a request about an upload is turned down: the reply's status and
@@ -84,7 +91,8 @@ struct UploadState {
     UploadPhase phase = UploadPhase::open;
     UploadTime expires;
     UploadMetadata metadata;
-    std::string stamp;  // the time stamp of its stored name
+    std::string stamp;        // the time stamp of its stored name
+    std::uint64_t writer = 0;  // the grant of the request let in to write (begin_write)
 
     bool complete() const { return offset == length; }
 };
@@ -97,8 +105,13 @@ struct NewUpload {
 
 // How one write ended.
 struct WriteEnd {
-    enum class Kind { open, complete, gone } kind = Kind::gone;
-    UploadState state;  // as it stands now (complete: to be placed)
+    enum class Kind {
+        open,        // more bytes to come
+        complete,    // every byte is there: to be placed
+        gone,        // removed meanwhile (terminated or expired)
+        superseded,  // another request took the upload over
+    } kind = Kind::gone;
+    UploadState state;  // as it stands now
 };
 
 // The resumable uploads of one share: ids, lengths and offsets, who may
@@ -120,15 +133,20 @@ public:
     UploadResult<UploadState> create(const NewUpload& upload, std::uint64_t free_bytes, UploadTime now);
     // What is known of an upload (404 when nothing).
     UploadResult<UploadState> find(const std::string& id) const;
-    // Lets one request write from `offset`: refused when the upload is
-    // unknown (404), already being written (409) or elsewhere (409). A
-    // finished upload is given as it is, for the caller to answer.
+    // Lets one request write from `offset`, with a grant of its own
+    // (UploadState::writer): refused when the upload is unknown (404), is
+    // elsewhere (409), or is being written by a request that received
+    // something in the last `stalled_writer` (409); a stalled writer is
+    // superseded. A finished upload is given as it is, for the caller to
+    // answer.
     UploadResult<UploadState> begin_write(const std::string& id, std::uint64_t offset, UploadTime now);
-    // The bytes up to `offset` are written. False when the upload has been
-    // removed meanwhile (terminated or expired): the writer stops.
-    bool advance(const std::string& id, std::uint64_t offset, UploadTime now);
+    // Whether the grant still lets its request write.
+    bool holds(const std::string& id, std::uint64_t writer) const;
+    // The bytes up to `offset` are written. False when the grant no longer
+    // holds (the upload was removed, or taken over): the writer stops.
+    bool advance(const std::string& id, std::uint64_t writer, std::uint64_t offset, UploadTime now);
     // The writing request is done; a complete upload moves on to placing.
-    WriteEnd end_write(const std::string& id, UploadTime now);
+    WriteEnd end_write(const std::string& id, std::uint64_t writer, UploadTime now);
     // A placed upload is finished; one that could not be placed is forgotten.
     void finish(const std::string& id, UploadTime now);
     void abandon(const std::string& id, UploadTime now);
@@ -152,12 +170,14 @@ private:
         std::string client;
         UploadMetadata metadata;
         std::string stamp;
+        std::uint64_t writer = 0;  // the last grant given
 
         bool holds_bytes() const { return phase != UploadPhase::finished; }
     };
     using Entries = std::map<std::string, Entry, std::less<>>;
 
     UploadState state_of(const std::string& id, const Entry& entry) const;
+    Entries::iterator written_by(const std::string& id, std::uint64_t writer);
     std::optional<UploadRefusal> cap_refusal(const std::string& client) const;
     std::uint64_t room_locked(std::uint64_t free_bytes) const;
     std::string fresh_id() const;

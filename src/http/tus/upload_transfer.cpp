@@ -13,21 +13,23 @@ namespace {
 // included.
 class WriteGuard {
 public:
-    WriteGuard(TusUploads& uploads, std::string id) : uploads_(uploads), id_(std::move(id)) {}
+    WriteGuard(TusUploads& uploads, const UploadState& upload)
+        : uploads_(uploads), id_(upload.id), writer_(upload.writer) {}
     WriteGuard(const WriteGuard&) = delete;
     WriteGuard& operator=(const WriteGuard&) = delete;
     ~WriteGuard() {
-        if (!ended_) uploads_.registry().end_write(id_, uploads_.now());
+        if (!ended_) uploads_.registry().end_write(id_, writer_, uploads_.now());
     }
 
     WriteEnd end() {
         ended_ = true;
-        return uploads_.registry().end_write(id_, uploads_.now());
+        return uploads_.registry().end_write(id_, writer_, uploads_.now());
     }
 
 private:
     TusUploads& uploads_;
     std::string id_;
+    std::uint64_t writer_;
     bool ended_ = false;
 };
 
@@ -49,12 +51,14 @@ TransferEnd place(TusUploads& uploads, const UploadState& upload, RefreshSink& r
     return {std::nullopt, upload.offset, upload.expires};
 }
 
-TransferEnd after_write(TusUploads& uploads, const ReceivedBytes& received, const WriteEnd& end,
-                        RefreshSink& refresh, const std::string& peer) {
+TransferEnd after_write(TusUploads& uploads, const std::string& received_id, const ReceivedBytes& received,
+                        const WriteEnd& end, RefreshSink& refresh, const std::string& peer) {
     if (end.kind == WriteEnd::Kind::gone) {
-        uploads.staging().remove(end.state.id);  // a writer still holding it kept it until now on some systems
+        uploads.staging().remove(received_id);  // a writer still holding it kept it until now on some systems
         return {UploadRefusal{404, "Upload not found"}, received.offset, {}};
     }
+    if (end.kind == WriteEnd::Kind::superseded)
+        return {UploadRefusal{409, "Another request took the upload over"}, end.state.offset, end.state.expires};
     TransferEnd result{std::nullopt, end.state.offset, end.state.expires};
     if (received.kind == ReceivedBytes::Kind::failed) {
         report(peer, end.state.id, describe(received.error));
@@ -72,17 +76,18 @@ TransferEnd after_write(TusUploads& uploads, const ReceivedBytes& received, cons
 
 boost::asio::awaitable<TransferEnd> transfer_upload(BodyStream& body, TusUploads& uploads, const UploadState& upload,
                                                     RefreshSink& refresh, const std::string& peer) {
-    WriteGuard guard(uploads, upload.id);
+    WriteGuard guard(uploads, upload);
     const ReceivedBytes received = co_await receive_upload_bytes(body, uploads, upload);
     const WriteEnd end = guard.end();
-    co_return after_write(uploads, received, end, refresh, peer);
+    co_return after_write(uploads, upload.id, received, end, refresh, peer);
 }
 
 TransferEnd complete_without_bytes(TusUploads& uploads, const UploadState& upload, RefreshSink& refresh,
                                    const std::string& peer) {
-    WriteGuard guard(uploads, upload.id);
+    WriteGuard guard(uploads, upload);
     const WriteEnd end = guard.end();
-    return after_write(uploads, ReceivedBytes{ReceivedBytes::Kind::ended, upload.offset, {}}, end, refresh, peer);
+    const ReceivedBytes nothing{ReceivedBytes::Kind::ended, upload.offset, {}};
+    return after_write(uploads, upload.id, nothing, end, refresh, peer);
 }
 
 }  // namespace razorezi

@@ -18,6 +18,11 @@ boost::asio::awaitable<ReceivedBytes> receive_upload_bytes(BodyStream& body, Tus
             received.kind = ReceivedBytes::Kind::too_long;
             co_return received;
         }
+        // A writer that stalled and was taken over writes nothing more.
+        if (!uploads.registry().holds(upload.id, upload.writer)) {
+            received.kind = ReceivedBytes::Kind::gone;
+            co_return received;
+        }
         const std::string_view bytes(buffer.get(), got);
         if (const int error = platform::write_at(file->get(), bytes, received.offset); error != 0) {
             received.kind = ReceivedBytes::Kind::failed;
@@ -25,7 +30,7 @@ boost::asio::awaitable<ReceivedBytes> receive_upload_bytes(BodyStream& body, Tus
             co_return received;
         }
         received.offset += got;
-        if (!uploads.registry().advance(upload.id, received.offset, uploads.now())) {
+        if (!uploads.registry().advance(upload.id, upload.writer, received.offset, uploads.now())) {
             received.kind = ReceivedBytes::Kind::gone;
             co_return received;
         }

@@ -12,9 +12,10 @@
 namespace razorezi {
 
 // One read from the body and one write to the file take at most this much:
-// memory per writing request stays fixed whatever the body's size (at most
-// OPEN_UPLOADS_TOTAL such buffers at once, 64 MiB), and the step is as large
-// as the multipart upload's, which is measured in bench/upload.sh.
+// memory per writing request stays fixed whatever the body's size (one
+// writer per open upload, so 64 MiB with every upload written at once, plus
+// the buffer of each stalled writer until its connection ends), and the
+// step is as large as the multipart upload's, measured in bench/upload.sh.
 inline constexpr std::size_t UPLOAD_STEP = 256 * 1024;
 
 // How the bytes of one request ended.
@@ -23,7 +24,7 @@ struct ReceivedBytes {
         ended,     // the body ended, or the client left: what arrived is written
         too_long,  // the body runs past the upload's length; the step that did is dropped
         failed,    // the file could not be opened or written
-        gone,      // the upload was removed meanwhile (terminated or expired)
+        gone,      // the request may write no more: the upload was removed or taken over
     } kind = Kind::ended;
     std::uint64_t offset = 0;  // the upload's offset after what was written
     FsError error;             // what failed

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,11 @@ TEST_F(StagingRule, NoClientPathReachesTheStagingFolder) {
         EXPECT_EQ(found.error().action, FsAction::resolve) << rel;
         EXPECT_EQ(found.error().code, ENOENT) << rel;
         EXPECT_FALSE(share.open_file(rel)) << rel;
-        EXPECT_FALSE(share.has_entry(rel)) << rel;
     }
+    // Links to it are entries of the share; what lies in it is not.
+    EXPECT_TRUE(share.has_entry("to_staging"));
+    const std::string inside[] = {STAGING + "/up.bin", "to_staging/up.bin", "sub/../" + STAGING + "/up.bin"};
+    for (const auto& rel : inside) EXPECT_FALSE(share.has_entry(rel)) << rel;
     std::vector<std::string> made;
     EXPECT_FALSE(share.make_folders(STAGING, {"planted"}, made));
     EXPECT_FALSE(share.make_folders("", {STAGING, "planted"}, made));
@@ -76,7 +81,8 @@ TEST_F(StagingRule, NoClientPathReachesTheStagingFolder) {
 }
 
 TEST_F(StagingRule, OnlyTheFolderAtTheShareTopIsStaging) {
-    for (const std::string rel : {"sub/" + STAGING + "/x.txt", "a.txt", "sub", ""}) {
+    const std::string cases[] = {"sub/" + STAGING + "/x.txt", "a.txt", "sub", ""};
+    for (const auto& rel : cases) {
         EXPECT_TRUE(share.locate(rel)) << rel;
     }
     EXPECT_TRUE(share.open_file("sub/" + STAGING + "/x.txt"));
@@ -97,6 +103,12 @@ TEST_F(StagingRule, ListingAndArchivesLeaveItOut) {
     EXPECT_EQ(sources, (std::vector<std::string>{"a.txt", "sub/" + STAGING + "/x.txt"}));
 }
 
+std::unique_ptr<StagingArea> open_staging(const Share& share) {
+    auto opened = StagingArea::open(share);
+    if (!opened) throw std::runtime_error(describe(opened.error()));
+    return std::move(*opened);
+}
+
 TEST(StagingArea, OpeningClearsWhatACrashedRunLeftAndClosingRemovesTheFolder) {
     TempShare tmp;
     tmp.file("share/" + STAGING + "/old.bin", "left behind");
@@ -104,10 +116,8 @@ TEST(StagingArea, OpeningClearsWhatACrashedRunLeftAndClosingRemovesTheFolder) {
     tmp.file("outside/kept.txt", "kept");
     const Share share = tmp.open();
     {
-        auto staging = StagingArea::open(share);
-        ASSERT_TRUE(staging) << describe(staging.error());
-        EXPECT_TRUE(fs::is_directory(tmp.share() / STAGING));
-        EXPECT_TRUE(fs::is_empty(tmp.share() / STAGING));
+        auto staging = open_staging(share);
+        EXPECT_FALSE(fs::exists(tmp.share() / STAGING));
         ASSERT_TRUE(staging->create("abc"));
         EXPECT_TRUE(fs::exists(tmp.share() / STAGING / "abc"));
     }
@@ -115,13 +125,33 @@ TEST(StagingArea, OpeningClearsWhatACrashedRunLeftAndClosingRemovesTheFolder) {
     EXPECT_EQ(read_all(tmp.root() / "outside" / "kept.txt"), "kept");
 }
 
+TEST(StagingArea, TheFolderExistsOnlyWhileItHoldsAnUpload) {
+    TempShare tmp;
+    tmp.folder("share/dest");
+    const Share share = tmp.open();
+    auto staging = open_staging(share);
+    const auto dest = share.open_folder("dest");
+    ASSERT_TRUE(dest);
+    const auto folder_there = [&] { return fs::exists(tmp.share() / STAGING); };
+    EXPECT_FALSE(folder_there());
+    ASSERT_TRUE(staging->create("a"));
+    ASSERT_TRUE(staging->create("b"));
+    ASSERT_TRUE(staging->remove("a"));
+    EXPECT_TRUE(folder_there()) << "b is still in progress";
+    ASSERT_TRUE(staging->move_out("b", dest->fd.get(), "b.txt"));
+    EXPECT_FALSE(folder_there()) << "gone with the last upload";
+    ASSERT_TRUE(staging->create("c")) << "made again for the next one";
+    ASSERT_TRUE(staging->remove("c"));
+    EXPECT_FALSE(folder_there());
+    EXPECT_TRUE(staging->remove("c")) << "gone already: no failure";
+}
+
 TEST(StagingArea, ALinkInItsPlaceIsRemovedAsALink) {
     TempShare tmp;
     tmp.file("outside/kept.txt", "kept");
     tmp.link("share/" + STAGING, tmp.root() / "outside");
     const Share share = tmp.open();
-    auto staging = StagingArea::open(share);
-    ASSERT_TRUE(staging) << describe(staging.error());
+    auto staging = open_staging(share);
     EXPECT_FALSE(fs::is_symlink(tmp.share() / STAGING));
     EXPECT_EQ(read_all(tmp.root() / "outside" / "kept.txt"), "kept");
     ASSERT_TRUE(staging->create("abc"));
@@ -131,21 +161,21 @@ TEST(StagingArea, ALinkInItsPlaceIsRemovedAsALink) {
 TEST(StagingArea, AFolderMadeAfreshByALaterRunIsNotRemoved) {
     TempShare tmp;
     const Share share = tmp.open();
-    auto first = StagingArea::open(share);
-    ASSERT_TRUE(first);
-    auto second = StagingArea::open(share);  // the launcher serving the folder again
-    ASSERT_TRUE(second);
+    auto first = open_staging(share);
+    ASSERT_TRUE(first->create("old"));
+    auto second = open_staging(share);  // the launcher serving the folder again
     ASSERT_TRUE(second->create("new"));
     first->remove_folder();
     EXPECT_TRUE(fs::exists(tmp.share() / STAGING / "new"));
+    EXPECT_FALSE(fs::exists(tmp.share() / STAGING / "old"));
+    EXPECT_FALSE(first->create("later")) << "closed";
 }
 
 TEST(StagingArea, BytesWrittenAtOffsetsMoveOutWithoutReplacing) {
     TempShare tmp;
     tmp.file("share/dest/taken.txt", "old");
     const Share share = tmp.open();
-    auto staging = StagingArea::open(share);
-    ASSERT_TRUE(staging);
+    auto staging = open_staging(share);
     ASSERT_TRUE(staging->create("id1"));
     {
         auto file = staging->open_for_writing("id1");
@@ -168,16 +198,13 @@ TEST(StagingArea, BytesWrittenAtOffsetsMoveOutWithoutReplacing) {
 
     ASSERT_TRUE(staging->move_out("id1", dest->fd.get(), "new.txt"));
     EXPECT_EQ(read_all(tmp.share() / "dest" / "new.txt"), "hello world");
-    EXPECT_FALSE(fs::exists(tmp.share() / STAGING / "id1"));
     EXPECT_FALSE(staging->open_for_writing("id1"));
-    EXPECT_TRUE(staging->remove("id1"));  // gone already: no failure
 }
 
 TEST(StagingArea, TellsTheFreeSpaceOfTheSharesVolume) {
     TempShare tmp;
     const Share share = tmp.open();
-    auto staging = StagingArea::open(share);
-    ASSERT_TRUE(staging);
+    auto staging = open_staging(share);
     const auto free_bytes = staging->available_bytes();
     ASSERT_TRUE(free_bytes);
     const auto space = fs::space(tmp.share());

@@ -36,20 +36,20 @@ class Placement : public ::testing::Test {
 protected:
     // An upload's complete bytes in the staging area.
     void stage(const std::string& id, const std::string& content) {
-        auto file = staging.create(id);
+        auto file = staging->create(id);
         ASSERT_TRUE(file);
         ASSERT_EQ(platform::write_at(file->get(), content, 0), 0);
     }
     std::string place(const std::string& id, const std::string& filename, const std::string& dir = "") {
         stage(id, "bytes of " + id);
-        const auto placed = place_upload(share, staging, id, UploadMetadata{filename, dir, ""}, STAMP);
+        const auto placed = place_upload(share, *staging, id, UploadMetadata{filename, dir, ""}, STAMP);
         EXPECT_TRUE(placed) << (placed ? "" : describe(placed.error()));
         return placed ? *placed : "";
     }
 
     testing::TempShare tmp;
     const Share share = tmp.open();
-    StagingArea staging = [this] {
+    std::unique_ptr<StagingArea> staging = [this] {
         auto opened = StagingArea::open(share);
         if (!opened) throw std::runtime_error(describe(opened.error()));
         return std::move(*opened);
@@ -72,7 +72,6 @@ TEST_F(Placement, NamesFollowTheUploadRulesAndStayInsideTheShare) {
         {"/etc/passwd", "", std::string(STAMP) + "file/etc/passwd"},
         {"C:\\x\\y.txt", "", std::string(STAMP) + "file/x/y.txt"},
         {"ctl\x01\x1f.txt", "", std::string(STAMP) + "ctl\x01\x1f.txt"},
-        {"", "", std::string(STAMP) + "file"},
         {"c.jpg", "photos/2024", "photos/2024/" + std::string(STAMP) + "c.jpg"},
         {"photos/2024/d.jpg", "photos/2024", "photos/2024/" + std::string(STAMP) + "d.jpg"},
         {"e.jpg", "missing", std::string(STAMP) + "e.jpg"},
@@ -86,7 +85,11 @@ TEST_F(Placement, NamesFollowTheUploadRulesAndStayInsideTheShare) {
         EXPECT_EQ(read_all(tmp.share() / c.stored), "bytes of " + id) << c.filename;
     }
     EXPECT_TRUE(fs::is_empty(tmp.root() / "outside"));
-    EXPECT_TRUE(fs::is_empty(tmp.share() / STAGING_FOLDER));
+    EXPECT_FALSE(fs::exists(tmp.share() / STAGING_FOLDER)) << "gone with the last upload";
+}
+
+TEST_F(Placement, AnUploadWithoutANameIsStoredAsFile) {
+    EXPECT_EQ(place("u1", ""), std::string(STAMP) + "file");
 }
 
 TEST_F(Placement, ATakenNameGetsACounterAndNothingIsReplaced) {
@@ -109,10 +112,12 @@ TEST_F(Placement, FilesOfOneStampShareTheirFolder) {
 }
 
 TEST_F(Placement, AFailedMoveLeavesNoFolderBehind) {
-    const auto placed = place_upload(share, staging, "never-staged", UploadMetadata{"New/Deep/x.txt", "", ""}, STAMP);
+    stage("other", "another upload in progress");
+    const auto placed = place_upload(share, *staging, "never-staged", UploadMetadata{"New/Deep/x.txt", "", ""}, STAMP);
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().code, ENOENT);
-    EXPECT_EQ(tree(tmp.share()), std::set<std::string>{std::string(STAGING_FOLDER)});
+    const std::string staging_folder(STAGING_FOLDER);
+    EXPECT_EQ(tree(tmp.share()), (std::set<std::string>{staging_folder, staging_folder + "/other"}));
 }
 
 TEST(StorageNamesFit, EveryComponentWithRoomForACounter) {

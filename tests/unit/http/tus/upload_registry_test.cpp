@@ -48,9 +48,11 @@ protected:
     }
     // Writes `bytes` more in one request.
     WriteEnd write(const std::string& id, std::uint64_t from, std::uint64_t bytes, UploadTime at = T0) {
-        EXPECT_TRUE(registry.begin_write(id, from, at));
-        EXPECT_TRUE(registry.advance(id, from + bytes, at));
-        return registry.end_write(id, at);
+        const auto started = registry.begin_write(id, from, at);
+        EXPECT_TRUE(started);
+        if (!started) return {};
+        EXPECT_TRUE(registry.advance(id, started->writer, from + bytes, at));
+        return registry.end_write(id, started->writer, at);
     }
 
     UploadRegistry registry{small_limits(), counting_ids()};
@@ -80,14 +82,17 @@ TEST_F(Registry, OffsetsMoveOnlyThroughTheWriterThatHoldsTheUpload) {
         unsigned refused;  // 0: let in
     };
     const Step before_writing[] = {{"ahead of the upload", 10, 409}, {"at its offset", 0, 0}};
+    std::uint64_t writer = 0;
     for (const auto& step : before_writing) {
         const auto started = registry.begin_write(id, step.offset, T0);
         EXPECT_EQ(started ? 0u : started.refusal().status, step.refused) << step.what;
+        if (started) writer = started->writer;
     }
-    EXPECT_EQ(registry.begin_write(id, 0, T0).refusal().status, 409u) << "a second writer";
-    EXPECT_TRUE(registry.advance(id, 40, T0));
+    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(14)).refusal().status, 409u) << "a second writer";
+    EXPECT_FALSE(registry.advance(id, writer + 1, 40, T0)) << "a grant never given";
+    EXPECT_TRUE(registry.advance(id, writer, 40, T0));
     EXPECT_EQ(registry.find(id)->offset, 40u) << "seen while still writing";
-    EXPECT_EQ(registry.end_write(id, T0).kind, WriteEnd::Kind::open);
+    EXPECT_EQ(registry.end_write(id, writer, T0).kind, WriteEnd::Kind::open);
     EXPECT_EQ(registry.begin_write(id, 0, T0).refusal().status, 409u) << "behind the upload";
     EXPECT_TRUE(registry.begin_write(id, 40, T0));
     EXPECT_EQ(registry.begin_write("id99", 0, T0).refusal().status, 404u);
@@ -116,17 +121,37 @@ TEST_F(Registry, ACompleteUploadIsPlacedOnceThenAnswersAsFinished) {
 
 TEST_F(Registry, AnEmptyUploadIsCompleteAtOnce) {
     const std::string id = create(0);
-    ASSERT_TRUE(registry.begin_write(id, 0, T0));
-    EXPECT_EQ(registry.end_write(id, T0).kind, WriteEnd::Kind::complete);
+    const auto started = registry.begin_write(id, 0, T0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(registry.end_write(id, started->writer, T0).kind, WriteEnd::Kind::complete);
+}
+
+TEST_F(Registry, AStalledWriterGivesWayToTheNextRequest) {
+    const std::string id = create(100);
+    const auto first = registry.begin_write(id, 0, T0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(registry.advance(id, first->writer, 30, T0 + seconds(5)));
+    EXPECT_EQ(registry.begin_write(id, 30, T0 + seconds(19)).refusal().status, 409u) << "still receiving";
+    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(20)).refusal().status, 409u) << "wrong offset all the same";
+    const auto second = registry.begin_write(id, 30, T0 + seconds(20));
+    ASSERT_TRUE(second) << "nothing received for 15 s";
+    EXPECT_NE(second->writer, first->writer);
+
+    EXPECT_FALSE(registry.holds(id, first->writer));
+    EXPECT_FALSE(registry.advance(id, first->writer, 60, T0 + seconds(21))) << "the stalled one wakes up";
+    EXPECT_EQ(registry.end_write(id, first->writer, T0 + seconds(21)).kind, WriteEnd::Kind::superseded);
+    EXPECT_TRUE(registry.advance(id, second->writer, 100, T0 + seconds(22)));
+    EXPECT_EQ(registry.end_write(id, second->writer, T0 + seconds(22)).kind, WriteEnd::Kind::complete);
 }
 
 TEST_F(Registry, TerminationStopsTheWriterAndForgetsTheUpload) {
     const std::string id = create(100);
-    ASSERT_TRUE(registry.begin_write(id, 0, T0));
+    const auto started = registry.begin_write(id, 0, T0);
+    ASSERT_TRUE(started);
     const auto removed = registry.terminate(id, T0);
     ASSERT_TRUE(removed);
-    EXPECT_FALSE(registry.advance(id, 10, T0));
-    EXPECT_EQ(registry.end_write(id, T0).kind, WriteEnd::Kind::gone);
+    EXPECT_FALSE(registry.advance(id, started->writer, 10, T0));
+    EXPECT_EQ(registry.end_write(id, started->writer, T0).kind, WriteEnd::Kind::gone);
     EXPECT_EQ(registry.find(id).refusal().status, 404u);
     EXPECT_EQ(registry.terminate(id, T0).refusal().status, 404u);
 }
@@ -138,13 +163,14 @@ TEST_F(Registry, UploadsWithoutProgressExpireOnTheClockGiven) {
     EXPECT_EQ(registry.find(idle)->expires, T0 + hours(1));
     write(moving, 0, 10, T0 + seconds(1800));
     EXPECT_EQ(registry.find(moving)->expires, T0 + seconds(1800) + hours(1));
-    ASSERT_TRUE(registry.begin_write(stalled_writer, 0, T0));
+    const auto stalled = registry.begin_write(stalled_writer, 0, T0);
+    ASSERT_TRUE(stalled);
 
     EXPECT_TRUE(registry.expire(T0 + hours(1) - seconds(1)).empty());
     const auto dropped = registry.expire(T0 + hours(1));
     EXPECT_EQ(std::set<std::string>(dropped.begin(), dropped.end()), (std::set<std::string>{idle, stalled_writer}));
     EXPECT_EQ(registry.find(idle).refusal().status, 404u);
-    EXPECT_FALSE(registry.advance(stalled_writer, 5, T0 + hours(1)));
+    EXPECT_FALSE(registry.advance(stalled_writer, stalled->writer, 5, T0 + hours(1)));
     EXPECT_TRUE(registry.find(moving));
     EXPECT_EQ(registry.expire(T0 + seconds(1800) + hours(1)), std::vector<std::string>{moving});
 }
@@ -217,9 +243,7 @@ TEST_F(Registry, ABatchOutlivesItsFinishedUploadsByTheExpiryTime) {
     const auto upload = [&](UploadTime at) {
         const auto made = registry.create(upload_of(1, "10.0.0.1", "b"), PLENTY, at);
         EXPECT_TRUE(made);
-        EXPECT_TRUE(registry.begin_write(made->id, 0, at));
-        EXPECT_TRUE(registry.advance(made->id, 1, at));
-        EXPECT_EQ(registry.end_write(made->id, at).kind, WriteEnd::Kind::complete);
+        EXPECT_EQ(write(made->id, 0, 1, at).kind, WriteEnd::Kind::complete);
         registry.finish(made->id, at);
         return made->stamp;
     };
