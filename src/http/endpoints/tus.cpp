@@ -1,9 +1,8 @@
-#include "http/tus/tus_endpoints.hpp"
+#include "http/endpoints/endpoints.hpp"
 
 #include <optional>
 #include <string>
 
-#include "http/query.hpp"
 #include "http/tus/tus_headers.hpp"
 #include "http/tus/tus_replies.hpp"
 #include "http/tus/tus_uploads.hpp"
@@ -27,11 +26,8 @@ Response not_served() { return tus_error(503, "Resumable uploads are not availab
 
 // The id the path names after TUS_PATH, when it has an id's form.
 std::optional<std::string> upload_id_of(const Request& request) {
-    const std::string path = split_target(request.target).path;
-    if (!path.starts_with(TUS_PATH)) return std::nullopt;
-    std::string id = path.substr(TUS_PATH.size());
-    if (!is_upload_id(id)) return std::nullopt;
-    return id;
+    if (!is_upload_id(request.route_rest)) return std::nullopt;
+    return request.route_rest;
 }
 
 // Whether the request has a body to read: a length above zero, or a body
@@ -181,7 +177,7 @@ boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStr
         co_return described(tus_reply(204), *started);
     }
     if (too_long) {
-        uploads->registry().end_write(*id, uploads->now());
+        uploads->registry().end_write(*id, started->writer, uploads->now());
         co_return tus_error(413, "The body runs past the upload's length");
     }
     const TransferEnd end = co_await transfer_upload(body, *uploads, *started, services.refresh, request.peer);

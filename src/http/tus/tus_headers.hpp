@@ -9,6 +9,8 @@ namespace razorezi {
 // The resumable-upload protocol's fixed values and the parsing of its
 // request headers.
 
+// Where uploads are created; each upload lives at this path + its id.
+inline constexpr std::string_view TUS_PATH = "/api/tus/";
 // The one protocol version served; every reply says it in Tus-Resumable.
 inline constexpr std::string_view TUS_VERSION = "1.0.0";
 // The extensions served, as OPTIONS lists them.
