@@ -5,9 +5,12 @@
 #include <system_error>
 #include <thread>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
+#include "http/tus/upload_sweeper.hpp"
 #include "platform/network_names.hpp"
 #include "share/share.hpp"
 
@@ -56,14 +59,32 @@ void Runtime::start_hub_once(int port) {
     std::this_thread::sleep_for(HUB_SETTLE);
 }
 
+// The uploads of the share served before end with it; those of this one
+// start with a fresh staging folder, swept for expiry on the first loop.
+// Without them (the share's top cannot be written) the share is served
+// all the same, and resumable uploads are refused.
+void Runtime::start_uploads(const std::shared_ptr<const Share>& share) {
+    if (uploads_) uploads_->close();
+    uploads_.reset();
+    auto opened = TusUploads::open(share, configured_upload_limits(), [] { return UploadClock::now(); });
+    if (!opened) {
+        std::cerr << "Resumable uploads are off: " << describe(opened.error()) << std::endl;
+        return;
+    }
+    uploads_ = std::move(*opened);
+    boost::asio::co_spawn(loops_.at(0), sweep_expired_uploads(uploads_), boost::asio::detached);
+}
+
 void Runtime::start_servers(const Config& config) {
     auto share = open_share(config);
     start_hub_once(config.ws_port);
+    start_uploads(share);
     RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
     EndpointServices services{std::move(share),    SiteSettings{config.pin, lan_url(config), ws_url(config), get_web_meta(run_address(config))},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
-                              pool_,               names_};
+                              pool_,               names_,
+                              uploads_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -78,6 +99,7 @@ void Runtime::start_servers(const Config& config) {
 
 void Runtime::shutdown() {
     if (http_) http_->shutdown();
+    if (uploads_) uploads_->close();
 }
 
 }  // namespace razorezi

@@ -8,6 +8,7 @@
 #include "app/config.hpp"
 #include "http/http_server.hpp"
 #include "http/pin_throttle.hpp"
+#include "http/tus/tus_uploads.hpp"
 #include "net/event_loops.hpp"
 #include "net/server_names.hpp"
 #include "notify/hub.hpp"
@@ -18,8 +19,8 @@ namespace razorezi {
 
 // Owns what serves the share: the event loops, the worker pool, the hub, the
 // HTTP server and the state their requests share (PIN throttle, archive
-// budget, thumbnailer), and hands each part what it needs. One per process;
-// everything stops with it.
+// budget, thumbnailer, resumable uploads), and hands each part what it
+// needs. One per process; everything stops with it.
 class Runtime {
 public:
     Runtime();
@@ -32,7 +33,8 @@ public:
     // running lines. Throws std::system_error when the share folder cannot
     // be opened or the HTTP port cannot be bound.
     void start_servers(const Config& config);
-    // Stops accepting HTTP connections; returns once the accept loop has ended.
+    // Stops accepting HTTP connections; returns once the accept loop has
+    // ended. Resumable uploads end too: their staging folder is removed.
     void shutdown();
 
     // The hub, once started and listening.
@@ -40,12 +42,14 @@ public:
 
 private:
     void start_hub_once(int port);
+    void start_uploads(const std::shared_ptr<const Share>& share);
 
     ServerNames names_;
     ArchiveBudget archive_budget_;
     PinThrottle pin_throttle_;
     Thumbnailer thumbnailer_;
     NoRefresh no_refresh_;
+    std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
     // Destroyed after the loops and the pool: their queued work may still
     // refer to the server and to the state above.
     std::unique_ptr<HttpServer> http_;

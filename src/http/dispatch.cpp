@@ -36,29 +36,39 @@ asio::awaitable<Response> on_pool(const Route& route, const Request& request, co
         asio::use_awaitable);
 }
 
+// A refusal of the dispatch's own, with the header every reply of the route carries.
+Response with_route_header(const Route& route, Response response) {
+    if (!route.reply_header.empty())
+        response.headers.emplace_back(std::string(route.reply_header), std::string(route.reply_header_value));
+    return response;
+}
+
 }  // namespace
 
 asio::awaitable<Response> answer_request(Request& request, BodyStream& body, const EndpointServices& services) {
     // A page on a domain that rebinds to this machine sends its own name:
     // nothing is read, stored or removed for it, on any route.
     if (auto refused = misdirected_refusal(request, services)) co_return std::move(*refused);
-    if (!is_known_method(request.method)) co_return server_error(501, "Unsupported method (" + request.method + ")");
-    const auto match = find_route(request.method, split_target(request.target).path);
+    const std::string path = split_target(request.target).path;
+    if (!is_known_method(request.method, path))
+        co_return server_error(501, "Unsupported method (" + request.method + ")");
+    const auto match = find_route(request.method, path);
     if (!match) co_return error_json(404, "Not found");
     const Route& route = *match->route;
     request.route_rest = match->rest;
     // Nothing another web site sends is stored, removed or packed: refused
     // before its body is read.
-    if (route.method == "POST") {
-        if (auto refused = cross_site_refusal(request)) co_return std::move(*refused);
+    if (changes_state(route.method)) {
+        if (auto refused = cross_site_refusal(request)) co_return with_route_header(route, std::move(*refused));
     }
     if (route.body == BodyUse::bounded) {
-        if (auto refused = co_await read_bounded_body(body, request, route.body_limit)) co_return std::move(*refused);
-        if (body.malformed()) co_return server_error(400, "Bad request body framing");
+        if (auto refused = co_await read_bounded_body(body, request, route.body_limit))
+            co_return with_route_header(route, std::move(*refused));
+        if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
     }
     if (route.streaming) {
         Response response = co_await route.streaming(request, body, services);
-        if (body.malformed()) co_return server_error(400, "Bad request body framing");
+        if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
         co_return response;
     }
     if (route.run_on == RunOn::pool) co_return co_await on_pool(route, request, services);

@@ -14,6 +14,7 @@ class PinThrottle;
 class RefreshSink;
 class ServerNames;
 class Thumbnailer;
+class TusUploads;
 
 // What the settings record says about this run that pages and checks need.
 struct SiteSettings {
@@ -34,6 +35,7 @@ struct EndpointServices {
     RefreshSink& refresh;
     boost::asio::thread_pool& workers;  // for blocking work
     const ServerNames& names;           // the Host names this server answers to
+    std::shared_ptr<TusUploads> uploads;  // resumable uploads into the share; none when they could not start
 };
 
 }  // namespace razorezi

@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ std::string_view reason_phrase(unsigned status);
 
 // The current time in the HTTP date format, e.g. "Tue, 15 Dec 2026 10:52:17 GMT".
 std::string http_date();
+// The same format for any moment.
+std::string http_date_of(std::time_t time);
 
 // The status line, "Server", "Date", "X-Content-Type-Options", the response's headers and the blank
 // line. Throws std::invalid_argument when a header holds a line break.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "http/endpoints/endpoints.hpp"
+#include "http/tus/tus_headers.hpp"
 
 namespace razorezi {
 
@@ -35,11 +36,29 @@ const std::array<Route, 1> GET_AFTER_PREFIX = {{
     get("/dl-bulk", serve_bulk_download, RunOn::pool),
 }};
 
-const std::array<Route, 5> OTHER = {{
+// Resumable uploads: created at TUS_PATH (with or without its last slash),
+// then each written, asked about and given up at TUS_PATH + its id; quick
+// steps, all on the loop (the bytes are written there as they arrive, as
+// /upload writes its parts). Every reply says the protocol's version.
+constexpr std::string_view TUS_COLLECTION = TUS_PATH.substr(0, TUS_PATH.size() - 1);
+
+constexpr Route tus(std::string_view method, std::string_view path, bool prefix, Endpoint endpoint,
+                    StreamingEndpoint streaming) {
+    const BodyUse body = streaming ? BodyUse::streamed : BodyUse::none;
+    return Route{method, path, prefix, body, 0, RunOn::loop, endpoint, streaming, "Tus-Resumable", TUS_VERSION};
+}
+
+const std::array<Route, 11> OTHER = {{
     {"POST", "/upload", false, BodyUse::streamed, 0, RunOn::loop, nullptr, serve_upload},
     {"POST", "/delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_delete, nullptr},
     {"POST", "/api/bulk-delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_delete, nullptr},
     {"POST", "/dl-bulk", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_download, nullptr},
+    tus("POST", TUS_PATH, false, nullptr, serve_tus_create),
+    tus("POST", TUS_COLLECTION, false, nullptr, serve_tus_create),
+    tus("PATCH", TUS_PATH, true, nullptr, serve_tus_patch),
+    tus("HEAD", TUS_PATH, true, serve_tus_head, nullptr),
+    tus("DELETE", TUS_PATH, true, serve_tus_delete, nullptr),
+    tus("OPTIONS", TUS_PATH, true, serve_tus_options, nullptr),
     {"OPTIONS", "", true, BodyUse::none, 0, RunOn::loop, serve_options, nullptr},
 }};
 
@@ -60,7 +79,12 @@ std::optional<RouteMatch> match(const std::array<Route, N>& routes, std::string_
 
 }  // namespace
 
-bool is_known_method(std::string_view method) { return method == "GET" || method == "POST" || method == "OPTIONS"; }
+bool is_known_method(std::string_view method, std::string_view path) {
+    if (method == "GET" || method == "POST" || method == "OPTIONS") return true;
+    return match(OTHER, method, path).has_value();
+}
+
+bool changes_state(std::string_view method) { return method == "POST" || method == "PATCH" || method == "DELETE"; }
 
 std::optional<RouteMatch> find_route(std::string_view method, std::string_view path) {
     if (method != "GET") return match(OTHER, method, path);

@@ -35,6 +35,10 @@ struct Route {
     RunOn run_on = RunOn::loop;
     Endpoint endpoint = nullptr;
     StreamingEndpoint streaming = nullptr;
+    // A header every reply of the route carries, the dispatch's own
+    // refusals included (the protocol version of resumable uploads).
+    std::string_view reply_header = {};
+    std::string_view reply_header_value = {};
 };
 
 struct RouteMatch {
@@ -47,10 +51,17 @@ inline constexpr std::size_t JSON_BODY_LIMIT = 16 * 1024 * 1024;
 
 // The route for a method and a still percent-encoded path: GET tries the
 // exact paths, then the prefixes, then the routes after them, trailing
-// slashes ignored; POST and OPTIONS match exactly. nullopt: 404.
+// slashes ignored; the other methods take the first of their routes that
+// matches, exactly or by prefix. nullopt: 404.
 std::optional<RouteMatch> find_route(std::string_view method, std::string_view path);
 
-// Whether the server answers this method at all (else 501).
-bool is_known_method(std::string_view method);
+// Whether the server answers this method for this still percent-encoded
+// path at all (else 501): GET, POST and OPTIONS everywhere, the methods
+// only resumable uploads take only where those live.
+bool is_known_method(std::string_view method, std::string_view path);
+
+// Whether a method stores, removes or packs something: what another web
+// site sends that way is refused.
+bool changes_state(std::string_view method);
 
 }  // namespace razorezi

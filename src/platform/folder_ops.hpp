@@ -74,6 +74,15 @@ int make_folder(NativeFile folder, const std::string& name);
 // (a link included) holds the name.
 int create_new_file(NativeFile folder, const std::string& name, UniqueFile& out);
 
+// The existing regular file `name` of `folder`, open for writing at any
+// offset; never opens a link (ELOOP, or the system's refusal).
+int open_for_writing(NativeFile folder, const std::string& name, UniqueFile& out);
+
+// Moves the entry `name` of `from` to `to_name` in `to` without replacing
+// anything: EEXIST when `to_name` is taken (a link included), EXDEV when the
+// two folders lie on different volumes. Never copies.
+int move_entry_new(NativeFile from, const std::string& name, NativeFile to, const std::string& to_name);
+
 // Removes the entry `name` of `folder` of the kind given: a file, an empty
 // folder, or a link (never what it names).
 int remove_entry(NativeFile folder, const std::string& name, EntryKind kind);

@@ -4,6 +4,7 @@
 
 #include "platform/folder_ops.hpp"
 #include "share/share_path.hpp"
+#include "share/staging_folder.hpp"
 
 // What the walk does the same on every system; stepping through a name and
 // following links differ, in posix/share_walk.cpp and win/share_walk.cpp.
@@ -38,8 +39,16 @@ FsStatus ShareWalk::follow(std::deque<std::string> pending) {
         std::string part = std::move(pending.front());
         pending.pop_front();
         if (auto done = step(std::move(part), pending); !done) return done;
+        if (in_staging_folder()) return refused(ENOENT);
     }
     return FsDone{};
+}
+
+// The one rule that keeps uploads in progress out of the share: whatever
+// way a path takes (a link included), it names nothing once it stands in
+// the staging folder at the share folder's top.
+bool ShareWalk::in_staging_folder() const {
+    return above_ == 0 && !resolved_.empty() && platform::same_name(resolved_.front(), STAGING_FOLDER);
 }
 
 FsResult<Location> ShareWalk::finish() {

@@ -43,6 +43,7 @@ private:
     FsStatus come_back(const std::string& part);
     FsStatus follow_link(const platform::UniqueFile& link, std::deque<std::string>& pending);
     FsStatus reopen();
+    bool in_staging_folder() const;
     void stand_at_share_folder();
     FsError refused(int code) const;
 

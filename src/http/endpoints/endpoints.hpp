@@ -45,4 +45,19 @@ Response serve_bulk_delete(const Request& request, const EndpointServices& servi
 boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream& body,
                                               const EndpointServices& services);
 
+// tus.cpp: resumable uploads (the tus 1.0.0 protocol with its creation,
+// creation-with-upload, termination and expiration extensions), created at
+// TUS_PATH and written at TUS_PATH + id. OPTIONS tells the version, the
+// extensions and the largest upload that fits now; POST creates an upload
+// of Upload-Length bytes described by Upload-Metadata, its first bytes in
+// the body when it has one; HEAD tells how far an upload has come; PATCH
+// adds bytes from Upload-Offset on; DELETE gives an upload up.
+Response serve_tus_options(const Request& request, const EndpointServices& services);
+boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodyStream& body,
+                                                  const EndpointServices& services);
+Response serve_tus_head(const Request& request, const EndpointServices& services);
+boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStream& body,
+                                                 const EndpointServices& services);
+Response serve_tus_delete(const Request& request, const EndpointServices& services);
+
 }  // namespace razorezi

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,23 @@ int make_folder(NativeFile folder, const std::string& name) {
 
 int create_new_file(NativeFile folder, const std::string& name, UniqueFile& out) {
     return opened(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666), out);
+}
+
+int open_for_writing(NativeFile folder, const std::string& name, UniqueFile& out) {
+    return opened(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), out);
+}
+
+// renameat2 refuses to replace; file systems without it (EINVAL) and older
+// kernels (ENOSYS) get a hard link, which also never replaces, and the old
+// name removed.
+int move_entry_new(NativeFile from, const std::string& name, NativeFile to, const std::string& to_name) {
+    if (::renameat2(from, name.c_str(), to, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(from, name.c_str(), to, to_name.c_str(), 0) != 0) return errno;
+    if (::unlinkat(from, name.c_str(), 0) == 0) return 0;
+    const int error = errno;
+    ::unlinkat(to, to_name.c_str(), 0);  // one name again, where it was
+    return error;
 }
 
 int remove_entry(NativeFile folder, const std::string& name, EntryKind kind) {

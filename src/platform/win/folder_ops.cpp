@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/path_text.hpp"
@@ -245,6 +246,43 @@ int create_new_file(NativeFile folder, const std::string& name, UniqueFile& out)
     how.disposition = DISPOSITION_CREATE;
     how.options = SYNCHRONOUS | OPEN_AS_FILE;
     return open_relative(folder, name, how, out);
+}
+
+int open_for_writing(NativeFile folder, const std::string& name, UniqueFile& out) {
+    Open how;
+    how.access = FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    how.share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    how.options = SYNCHRONOUS | OPEN_AS_FILE | OPEN_LINK_ITSELF;
+    if (const int error = open_relative(folder, name, how, out); error != 0) return error;
+    EntryStatus status;
+    if (const int error = status_of(out.get(), status); error != 0 || !status.is_file()) {
+        out.reset();
+        return error != 0 ? error : ELOOP;
+    }
+    return 0;
+}
+
+// A rename by handle: the new name is given relative to the target folder's
+// handle, and ReplaceIfExists stays FALSE, so a taken name fails.
+int move_entry_new(NativeFile from, const std::string& name, NativeFile to, const std::string& to_name) {
+    const std::wstring wide = utf16_of(to_name);
+    if (!usable_name(wide)) return EINVAL;
+    Open how;
+    how.access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    how.options = SYNCHRONOUS | OPEN_LINK_ITSELF;
+    UniqueFile entry;
+    if (const int error = open_relative(from, name, how, entry); error != 0) return error;
+    const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = static_cast<HANDLE>(to);
+    rename->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(rename->FileName, wide.data(), name_bytes);
+    if (!::SetFileInformationByHandle(static_cast<HANDLE>(entry.get()), FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())))
+        return last_errno();
+    return 0;
 }
 
 int remove_entry(NativeFile folder, const std::string& name, EntryKind kind) {

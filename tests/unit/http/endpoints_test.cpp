@@ -102,7 +102,8 @@ protected:
                               thumbnailer,
                               refresh,
                               workers,
-                              names};
+                              names,
+                              nullptr};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
