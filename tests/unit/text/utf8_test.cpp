@@ -34,7 +34,9 @@ TEST(DecodeUtf8At, ReadsOneSequenceOrRefusesIt) {
     for (const auto& [bytes, length, code_point] : cases) {
         char32_t decoded = 0;
         EXPECT_EQ(decode_utf8_at(bytes, 0, decoded), length) << testing::PrintToString(bytes);
-        if (length > 0) EXPECT_EQ(decoded, code_point) << testing::PrintToString(bytes);
+        if (length > 0) {
+            EXPECT_EQ(decoded, code_point) << testing::PrintToString(bytes);
+        }
     }
 }
 
