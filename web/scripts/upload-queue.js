@@ -16,8 +16,11 @@ const UPLOAD_CHUNK_BYTES = 16 * 1024 * 1024;
 // and the next chunk's connection, few enough that each file moves steadily.
 const PARALLEL_UPLOADS = 3;
 // Waits before trying again after a failure without progress; the last one
-// repeats. Progress starts the list again.
-const RETRY_WAITS_MS = [1000, 2000, 4000, 8000, 16000, 30000];
+// repeats, progress starts the list again. The first try is at once: a
+// connection cut while the network stays (a router, the server's restart)
+// costs no pause; a network that is gone fails at once again, and the
+// waits grow from there.
+const RETRY_WAITS_MS = [0, 1000, 2000, 4000, 8000, 16000, 30000];
 // Server failures (5xx) in a row, without progress in between, before a file
 // is given up; a missing network is waited out however long it lasts.
 const SERVER_FAILURE_LIMIT = 6;

@@ -41,8 +41,10 @@ function worthRetrying(error) {
 }
 
 // Uploads `file` to the creation URL `endpoint`; resolves with the upload's
-// URL and how many requests failed on the way.
-export function tusUpload(file, endpoint, { metadata = {}, chunkSize = Infinity, idleMs = 3000 } = {}) {
+// URL and the failures met on the way. `retryDelays` lists the waits after
+// failures in a row (the last one ends the upload).
+export function tusUpload(file, endpoint,
+  { metadata = {}, chunkSize = Infinity, idleMs = 3000, retryDelays = RETRY_DELAYS_MS } = {}) {
   requireLoopback(endpoint);
   const failures = [];
   return new Promise((resolve, reject) => {
@@ -51,7 +53,7 @@ export function tusUpload(file, endpoint, { metadata = {}, chunkSize = Infinity,
       metadata,
       chunkSize,
       uploadSize: fs.statSync(file).size,
-      retryDelays: RETRY_DELAYS_MS,
+      retryDelays,
       storeFingerprintForResuming: false,
       httpStack: new IdleLimitedHttpStack(idleMs),
       onShouldRetry: error => {
