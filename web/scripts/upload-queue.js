@@ -143,8 +143,10 @@ async function sendChunk(item) {
   }
 }
 
+// The server's offset, from a reply; bytes beyond what it held before start
+// the waits and the count of server failures again.
 function noteProgress(item, offset) {
-  if (item.offset === null || offset > item.offset) {
+  if (offset > item.held) {
     item.attempts = 0;
     item.serverFailures = 0;
   }
@@ -162,6 +164,7 @@ async function recoverFrom(item, error) {
     forgetUpload(item.key);
     item.url = null;  // the server let it go: start again from the first byte
     item.offset = 0;
+    item.held = 0;
     if (++item.restarts <= RESTART_LIMIT) return;
   }
   if (status >= 500) item.serverFailures++;
@@ -223,7 +226,6 @@ function cancelUpload(item) {
   finishUpload(item, 'cancelled');
   if (wasQueued) pumpUploads();
 }
-
 
 // A failed file tried again: from where the server holds it, if it still does.
 function retryUpload(item) {
