@@ -204,3 +204,49 @@ for (const { offer, whileSending, after, notes } of [
     expect((await page.evaluate(() => window.toastLog)).filter(text => text === note)).toHaveLength(notes);
   });
 }
+
+test('a chunk refused again and again waits longer before each new try', async ({ page, server, share }) => {
+  let refusals = 0;
+  const tus = await watchTus(page, async (entry, route) => {
+    if (entry.method !== 'PATCH' || refusals >= 3) return 'continue';
+    refusals++;
+    await route.fulfill({ status: 409, contentType: 'application/json', body: '{"error": "Upload is being written"}' });
+    return 'keep';
+  });
+  await openShare(page, server);
+  await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+  await expectToast(page, '✅ ✅ Uploaded 1 file(s)', { timeout: 30_000 });
+  const tries = tus.filter(entry => entry.method === 'PATCH').map(entry => entry.at);
+  expect(tries).toHaveLength(4);
+  // Before each new try the server is asked for its offset again.
+  expect(tus.map(entry => entry.method)).toEqual(['POST', 'PATCH', 'HEAD', 'PATCH', 'HEAD', 'PATCH', 'HEAD', 'PATCH']);
+  const gaps = tries.slice(1).map((at, i) => at - tries[i]);
+  expect(gaps[1]).toBeGreaterThanOrEqual(1000 - 20);
+  expect(gaps[2]).toBeGreaterThanOrEqual(2000 - 20);
+  expect(shareTree(share).map(rel => rel.replace(STAMPED, ''))).toEqual(['x.txt']);
+});
+
+test('an upload the server has let go starts over when its file is chosen again', async ({ page, server, share }) => {
+  const source = sourceFile('notes.txt', 4096);
+  let reloaded = false;
+  const tus = await watchTus(page, entry => (!reloaded && entry.method === 'PATCH' ? 'connectionreset' : 'continue'));
+  await openShare(page, server);
+  await page.locator('#file-input').setInputFiles(source.file);
+  await expect.poll(() => tus.some(entry => entry.action === 'connectionreset')).toBe(true);
+  const forgotten = tus.find(entry => entry.method === 'PATCH').path;
+  reloaded = true;
+  await page.reload();
+  await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible();
+  // The server drops it, as it does at its expiry.
+  const dropped = await fetch(server.url + forgotten, { method: 'DELETE', headers: { 'Tus-Resumable': '1.0.0' } });
+  expect(dropped.status).toBe(204);
+  const before = tus.length;
+  await page.locator('#file-input').setInputFiles(source.file);
+  await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
+  const again = tus.slice(before);
+  expect(again.map(entry => [entry.method, entry.offset])).toEqual([['HEAD', null], ['POST', null], ['PATCH', 0]]);
+  expect(again[0].path).toBe(forgotten);
+  expect(again[2].path).not.toBe(forgotten);
+  expectStoredOnce(share, 'notes.txt', source.data);
+  source.remove();
+});
