@@ -114,6 +114,41 @@ onEachDevice(device => {
     source.remove();
   });
 
+  test('the upload panel keeps within the window at every width, its buttons sized for the pointer', async ({ page, server }) => {
+    const long = 'a-video-name-with-no-room-to-break-'.repeat(4) + '.mp4';
+    await watchTus(page, async (entry, route) => {
+      if (entry.method === 'POST' && entry.metadata.filename === 'refused.txt') {
+        await route.fulfill({ status: 413, contentType: 'application/json', body: '{"error": "Not enough free space on the share"}' });
+        return 'keep';
+      }
+      return entry.method === 'PATCH' ? 'keep' : 'continue';
+    });
+    await openShare(page, server);
+    await page.locator('#file-input').setInputFiles([long, 'refused.txt'].map(name =>
+      ({ name, mimeType: 'text/plain', buffer: Buffer.from(name) })));
+    await expect(uploadRow(page, 'refused.txt').locator('.upload-btn.retry')).toBeVisible();
+    await expect(uploadRow(page, long).locator('.upload-status')).toHaveText(/^0% · /);
+    // A finger needs 40 px; a mouse pointer does with the list's 30.
+    const least = device === 'phone' ? 40 : 30;
+    const measure = () => page.evaluate(() => {
+      const card = document.getElementById('progress-wrap').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('#progress-wrap button')].filter(button => button.offsetParent)
+        .map(button => button.getBoundingClientRect());
+      return {
+        page: document.documentElement.scrollWidth,
+        inside: buttons.every(box => box.left >= card.left - 0.5 && box.right <= card.right + 0.5),
+        smallest: Math.min(...buttons.map(box => Math.min(box.width, box.height))),
+      };
+    });
+    for (const width of [320, 390, 768, 1280]) {
+      await page.setViewportSize({ width, height: 800 });
+      const got = await measure();
+      expect(got.page, `page width at ${width}px`).toBe(width);
+      expect(got.inside, `buttons inside the panel at ${width}px`).toBe(true);
+      expect(got.smallest, `smallest button at ${width}px`).toBeGreaterThanOrEqual(least);
+    }
+  });
+
   for (const { what, cancel, held, stored, toast } of [
     { what: 'one file', cancel: page => press(uploadRow(page, 'b.txt').locator('.upload-btn.cancel')),
       held: ['b.txt'], stored: ['a.txt', 'c.txt'], toast: '✅ ✅ Uploaded 2 file(s)' },
