@@ -21,6 +21,8 @@ const SERVER_KIND = process.env.TUS_SERVER || 'razorezi';
 const PAGE_CHUNK = 16 * MIB;
 // How long the client waits on a connection where nothing moves.
 const CLIENT_IDLE_MS = 2000;
+// A case that has not ended by then hangs: at 64 MiB each takes well under a minute.
+const CASE_LIMIT_MS = 30 * 60 * 1000;
 
 const STORED_NAME = {
   razorezi: name => new RegExp(`^\\d{8}_\\d{6}_${name.replace('.', '\\.')}$`),
@@ -53,7 +55,7 @@ describe(`a ${SIZE / MIB} MiB upload through a failing link (${SERVER_KIND})`, (
   after(() => fs.rmSync(work, { recursive: true, force: true }));
 
   for (const { what, proxy: faults, chunkSize } of CASES) {
-    test(what, async () => {
+    test(what, { timeout: CASE_LIMIT_MS }, async () => {
       const target = await startTarget(SERVER_KIND);
       const proxy = new FaultProxy(target.endpoint, faults);
       try {
