@@ -197,37 +197,46 @@ async function measureAll(share, source, digest, page) {
   const pid = server.proc.pid;
   const idleKiB = residentKiB(pid);
   const runs = { multipart: [], pageChunks: [], oneRequest: [], reference: [], uncut: [], cut: [] };
-  const pageWay = { chunkSize: page.chunkBytes, retryDelays: page.retryDelays, idleMs: 30_000, metadata: { filename: 'bench.bin', dir: '', batch: 'bench' } };
+  const metadata = { filename: 'bench.bin', dir: '', batch: 'bench' };
+  const pageWay = { chunkSize: page.chunkBytes, retryDelays: page.retryDelays, idleMs: 30_000, metadata };
+  const bench = { share, source, digest, pid, runs, server, reference, pageWay, metadata };
   try {
-    for (let round = 1; round <= ROUNDS; round++) {
-      const razoreziRun = async (kind, work) => {
-        const run = await measured(pid, work);
-        const stored = checkStored(share, SIZE);
-        if (round === 1 && (await sha256(stored)) !== digest) throw new Error(`${kind}: the stored bytes differ`);
-        emptyFolder(share, [STAGING_FOLDER]);
-        runs[kind].push(run);
-        console.log(`round ${round} ${kind}: ${fixed(run.seconds)} s, ${fixed(mibps(run.seconds), 0)} MiB/s, cpu ${fixed(run.cpu)} s, peak ${mib(run.peakKiB)}`);
-      };
-      await razoreziRun('multipart', () => multipartUpload(server.url, source, 'bench.bin'));
-      await razoreziRun('pageChunks', () => tusUpload(source, server.url + '/api/tus/', pageWay));
-      await razoreziRun('oneRequest', () => tusUpload(source, server.url + '/api/tus/', { metadata: pageWay.metadata }));
-      const ref = await measured(reference.child.pid, () => tusUpload(source, reference.url + '/api/tus/', { metadata: pageWay.metadata }));
-      emptyFolder(reference.directory);
-      runs.reference.push(ref);
-      console.log(`round ${round} reference: ${fixed(ref.seconds)} s, ${fixed(mibps(ref.seconds), 0)} MiB/s, cpu ${fixed(ref.cpu)} s`);
-      for (const [kind, mode] of [['uncut', 'pass'], ['cut', 'cut']]) {
-        const proxy = new FaultProxy(server.url, { mode, every: CUT_EVERY });
-        const endpoint = (await proxy.listen()) + '/api/tus/';
-        await razoreziRun(kind, () => tusUpload(source, endpoint, pageWay));
-        if (kind === 'cut') console.log(`  the relay cut ${proxy.faults} times`);
-        await proxy.close();
-      }
-    }
+    for (let round = 1; round <= ROUNDS; round++) await oneRound(bench, round);
   } finally {
     await stopChild(reference.child);
     await server.stop();
   }
   return { runs, idleKiB };
+}
+
+// One round of every kind of upload, the anchors in between.
+async function oneRound(bench, round) {
+  const { share, source, digest, pid, runs, server, reference, pageWay, metadata } = bench;
+  const razoreziRun = async (kind, work) => {
+    const run = await measured(pid, work);
+    const stored = checkStored(share, SIZE);
+    if (round === 1 && (await sha256(stored)) !== digest) throw new Error(`${kind}: the stored bytes differ`);
+    emptyFolder(share, [STAGING_FOLDER]);
+    runs[kind].push(run);
+    console.log(`round ${round} ${kind}: ${fixed(run.seconds)} s, ${fixed(mibps(run.seconds), 0)} MiB/s, cpu ${fixed(run.cpu)} s, peak ${mib(run.peakKiB)}`);
+  };
+  await razoreziRun('multipart', () => multipartUpload(server.url, source, 'bench.bin'));
+  await razoreziRun('pageChunks', () => tusUpload(source, server.url + '/api/tus/', pageWay));
+  await razoreziRun('oneRequest', () => tusUpload(source, server.url + '/api/tus/', { metadata }));
+  const ref = await measured(reference.child.pid, () => tusUpload(source, reference.url + '/api/tus/', { metadata }));
+  emptyFolder(reference.directory);
+  runs.reference.push(ref);
+  console.log(`round ${round} reference: ${fixed(ref.seconds)} s, ${fixed(mibps(ref.seconds), 0)} MiB/s, cpu ${fixed(ref.cpu)} s`);
+  for (const [kind, mode] of [['uncut', 'pass'], ['cut', 'cut']]) {
+    const proxy = new FaultProxy(server.url, { mode, every: CUT_EVERY });
+    const endpoint = (await proxy.listen()) + '/api/tus/';
+    try {
+      await razoreziRun(kind, () => tusUpload(source, endpoint, pageWay));
+      if (kind === 'cut') console.log(`  the relay cut ${proxy.faults} times`);
+    } finally {
+      await proxy.close();
+    }
+  }
 }
 
 function report({ runs, idleKiB, faults, loadStart, page }) {
