@@ -44,8 +44,8 @@ function bindUploads() {
   dropZone.addEventListener('drop', e => {
     e.preventDefault();
     dropZone.classList.remove('dragover');
-    const files = e.dataTransfer ? e.dataTransfer.files : null;
-    if (files && files.length) uploadFiles(files);
+    const files = droppedFiles(e.dataTransfer);
+    if (files.length) uploadFiles(files);
   });
   fileInput.addEventListener('change', () => { if (fileInput.files.length) uploadFiles(fileInput.files); });
   folderInput.addEventListener('change', () => { if (folderInput.files.length) uploadFiles(folderInput.files); });

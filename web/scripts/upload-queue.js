@@ -174,8 +174,24 @@ async function recoverFrom(item, error) {
     finishUpload(item, 'failed');
     return;
   }
+  // A request that got no answer may have failed on this side: the file
+  // changed or went away since it was chosen, which no retry mends.
+  if (status === 0 && !(await stillReadable(item.file))) {
+    item.error = 'the file can no longer be read';
+    finishUpload(item, 'failed');
+    return;
+  }
   if (item.url) item.offset = null;
   await waitBeforeRetry(item);
+}
+
+async function stillReadable(file) {
+  try {
+    await file.slice(0, 1).arrayBuffer();
+    return true;
+  } catch (e) {
+    return false;
+  }
 }
 
 // Whether the last chunk of the file had gone out in full before its reply

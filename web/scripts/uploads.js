@@ -17,6 +17,17 @@ function uploadFiles(files) {
   if (chosen.length) queueUploads(chosen, currentPath);
 }
 
+// The files of a drop. A dropped folder comes as an entry that cannot be
+// read as a file: it is left out, with a word on the Folder button.
+function droppedFiles(transfer) {
+  if (!transfer) return [];
+  const items = Array.from(transfer.items || []);
+  const entries = items.map(item => (typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null));
+  if (!entries.some(entry => entry && entry.isDirectory)) return Array.from(transfer.files || []);
+  toast('Folders go through the 📁 Folder button', 'warning');
+  return items.filter((item, i) => entries[i] && entries[i].isFile).map(item => item.getAsFile()).filter(Boolean);
+}
+
 function clearPickers() {
   $('file-input').value = '';
   $('folder-input').value = '';

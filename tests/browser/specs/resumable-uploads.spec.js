@@ -285,3 +285,37 @@ test('an upload the server has let go starts over when its file is chosen again'
   expectStoredOnce(share, 'notes.txt', source.data);
   source.remove();
 });
+
+test('a file changed on disk after it was chosen fails at once, saying why, instead of waiting for a network', async ({ page, server, share }) => {
+  const source = sourceFile('draft.txt', 4096);
+  let changed = false;
+  await watchTus(page, async (entry, route) => {
+    if (entry.method === 'POST' && !changed) {
+      // The file changes while its upload is being created.
+      fs.writeFileSync(source.file, 'rewritten');
+      changed = true;
+    }
+    return 'continue';
+  });
+  await openShare(page, server);
+  await page.locator('#file-input').setInputFiles(source.file);
+  await expectToast(page, '❌ Upload failed: the file can no longer be read');
+  await expect(uploadRow(page, 'draft.txt').locator('.upload-status')).toHaveText('Failed: the file can no longer be read');
+  await expect(uploadRow(page, 'draft.txt').locator('.upload-btn.retry')).toBeVisible();
+  expect(shareTree(share)).toEqual([]);
+  source.remove();
+});
+
+test('a drop takes its files and leaves folders to the Folder button', async ({ page, server }) => {
+  await openShare(page, server);
+  const taken = await page.evaluate(() => {
+    const file = name => new File([name], name);
+    const item = (entry, got) => ({ webkitGetAsEntry: () => entry, getAsFile: () => got });
+    const withFolder = { items: [item({ isFile: true }, file('a.txt')), item({ isDirectory: true }, file('Trip')), item({ isFile: true }, file('b.txt'))] };
+    const plain = { items: [item({ isFile: true }, file('c.txt'))], files: [file('c.txt')] };
+    return [droppedFiles(withFolder).map(f => f.name), droppedFiles(plain).map(f => f.name), droppedFiles(null)];
+  });
+  expect(taken).toEqual([['a.txt', 'b.txt'], ['c.txt'], []]);
+  await expectToast(page, '⚠️ Folders go through the 📁 Folder button');
+  expect((await page.evaluate(() => window.toastLog)).filter(text => text.includes('Folder'))).toHaveLength(1);
+});
