@@ -37,7 +37,12 @@ const CASES = [
   // Six stalls whatever the size; the server hears of each dead link a
   // second after the client gave up on it.
   { what: 'stalled six times, in the page\'s 16 MiB chunks',
-    proxy: { mode: 'stall', every: Math.max(MIB, Math.floor(SIZE / 7)), holdMs: 1000 }, chunkSize: PAGE_CHUNK },
+    proxy: { mode: 'stall', every: Math.max(MIB, Math.floor(SIZE / 7)), holdMs: CLIENT_IDLE_MS + 1000 },
+    chunkSize: PAGE_CHUNK },
+  // One stall the server never hears of: the upload must not stay locked by
+  // a writer that will send nothing more.
+  { what: 'stalled once for good, the server never told',
+    proxy: { mode: 'stall', every: Math.floor(SIZE / 2), holdMs: Infinity }, chunkSize: PAGE_CHUNK },
 ];
 
 describe(`a ${SIZE / MIB} MiB upload through a failing link (${SERVER_KIND})`, () => {

@@ -7,9 +7,10 @@
 //          the connection end (a clean end on odd cuts, a reset on even ones)
 //          and the client sees a reset
 //   stall  the bytes before the mark reach the server, then nothing more
-//          moves either way; the connection stays open until the client
-//          gives up on it, and the server's side ends `holdMs` later (how
-//          long a dead link keeps the server waiting)
+//          moves either way (the relay reads nothing more, so the client's
+//          sends back up as on a dead link); `holdMs` later the connection
+//          dies on both sides, which is when the server hears of it. With
+//          holdMs Infinity it never does while the relay runs.
 //   pass   relays everything (the uncut run of a benchmark)
 import net from 'node:net';
 import { requireLoopback } from './loopback.mjs';
@@ -52,7 +53,7 @@ export class FaultProxy {
     upstream.on('data', data => { if (!link.stalled) client.write(data); });
     client.on('end', () => { if (!link.stalled) upstream.end(); });
     upstream.on('end', () => { if (!link.stalled) client.end(); });
-    client.on('close', () => this.clientGone(link));
+    client.on('close', () => { if (!link.stalled) upstream.destroy(); });
     upstream.on('close', () => { if (!link.stalled) client.destroy(); });
   }
 
@@ -82,15 +83,12 @@ export class FaultProxy {
     link.stalled = true;
     link.upstream.write(before);
     link.client.pause();
-  }
-
-  // A client that gave up on a stalled link: the server's side follows after holdMs.
-  clientGone(link) {
-    if (!link.stalled) {
+    if (!Number.isFinite(this.holdMs)) return;
+    const timer = setTimeout(() => {
+      this.timers.delete(timer);
+      link.client.destroy();
       link.upstream.destroy();
-      return;
-    }
-    const timer = setTimeout(() => { this.timers.delete(timer); link.upstream.destroy(); }, this.holdMs);
+    }, this.holdMs);
     this.timers.add(timer);
   }
 

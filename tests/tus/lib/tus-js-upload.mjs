@@ -5,8 +5,9 @@ import { requireLoopback } from './loopback.mjs';
 
 // Waits between attempts after a failure that made no progress; the count
 // starts again whenever bytes went through, so a long run of faults that each
-// let some bytes through never runs out of retries.
-const RETRY_DELAYS_MS = [0, 250, 500, 1000, 2000, 4000, 8000];
+// let some bytes through never runs out of retries. Together about half a
+// minute: longer than a server keeps a stalled writer's lock.
+const RETRY_DELAYS_MS = [0, 250, 500, 1000, 2000, 4000, 8000, 8000, 8000];
 
 // tus-js-client's Node stack sets no time limit: a connection that stops
 // moving would wait forever. This one gives up on a request whose socket
@@ -60,7 +61,10 @@ export function tusUpload(file, endpoint,
         failures.push(String(error.message).split('\n')[0]);
         return worthRetrying(error);
       },
-      onError: reject,
+      onError: error => {
+        error.message += `\nfailures before it:\n  ${failures.join('\n  ')}`;
+        reject(error);
+      },
       onSuccess: () => resolve({ url: upload.url, failures }),
     });
     upload.start();
