@@ -16,10 +16,9 @@ function fromCache(request) {
 
 self.addEventListener('fetch', (event) => {
   const path = new URL(event.request.url).pathname;
-  if (NETWORK_ONLY.some((prefix) => path.startsWith(prefix))) {
-    event.respondWith(fetch(event.request));
-    return;
-  }
+  // Left to the browser itself: an upload's chunks then go straight to the
+  // network, with their progress, rather than through a copy in this worker.
+  if (NETWORK_ONLY.some((prefix) => path.startsWith(prefix))) return;
   if (path === '/') {
     event.respondWith(
       fetch(event.request).catch(() => fromCache(event.request).then((hit) => hit || Response.error())));

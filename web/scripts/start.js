@@ -44,12 +44,22 @@ function bindUploads() {
   dropZone.addEventListener('drop', e => {
     e.preventDefault();
     dropZone.classList.remove('dragover');
-    const files = e.dataTransfer ? e.dataTransfer.files : null;
-    if (files && files.length) uploadFiles(files);
+    const files = droppedFiles(e.dataTransfer);
+    if (files.length) uploadFiles(files);
   });
   fileInput.addEventListener('change', () => { if (fileInput.files.length) uploadFiles(fileInput.files); });
   folderInput.addEventListener('change', () => { if (folderInput.files.length) uploadFiles(folderInput.files); });
   $('upload-btn').addEventListener('click', () => fileInput.click());
+  $('upload-rows').addEventListener('click', onUploadRowClick);
+  $('upload-cancel-all').addEventListener('click', onCancelAllUploads);
+  // Back online, or back in view: files waiting to try again go at once.
+  window.addEventListener('online', retryUploadsNow);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible') return;
+    retryUploadsNow();
+    keepScreenAwake(uploadsBusy());
+  });
+  forgetExpiredUploads();
   $('folder-btn').addEventListener('click', () => folderInput.click());
   $('bar-upload').addEventListener('click', () => fileInput.click());
 }

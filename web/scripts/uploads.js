@@ -1,6 +1,9 @@
 'use strict';
-// Uploads of chosen, dropped or whole-folder files, with the progress bar.
+// Uploads of chosen, dropped or whole-folder files: each file becomes a
+// resumable upload of the queue (upload-queue.js), shown in the upload panel.
 
+// The file's name as the server stores it: its path inside a chosen folder,
+// or its name inside the open folder.
 function uploadPath(file) {
   if (file.webkitRelativePath) return file.webkitRelativePath;
   return currentPath === '' ? file.name : currentPath + '/' + file.name;
@@ -8,43 +11,24 @@ function uploadPath(file) {
 
 function uploadFiles(files) {
   const chosen = Array.from(files || []);
-  if (!chosen.length) return;
-  const wrap = $('progress-wrap');
-  const fill = $('progress-fill');
-  const label = $('progress-label');
-  wrap.style.display = 'block';
-  fill.style.width = '0%';
-  label.textContent = 'Uploading ' + chosen.length + ' file(s)…';
-  const form = new FormData();
-  for (const file of chosen) form.append('file', file, uploadPath(file));
-  const xhr = new XMLHttpRequest();
-  // The open folder travels too, so that the server stores the files in it.
-  xhr.open('POST', '/upload' + (currentPath === '' ? '' : '?dir=' + encodeURIComponent(currentPath)));
-  xhr.upload.onprogress = e => {
-    if (!e.lengthComputable) return;
-    const pct = Math.round(e.loaded / e.total * 100);
-    fill.style.width = pct + '%';
-    label.textContent = 'Uploading… ' + pct + '%';
-  };
-  xhr.onload = () => {
-    wrap.style.display = 'none';
-    clearPickers();
-    if (xhr.status !== 200) { toast('Upload failed', 'error'); return; }
-    let saved = null;
-    try { saved = JSON.parse(xhr.responseText).saved; } catch (e) { saved = null; }
-    if (Array.isArray(saved)) toast('✅ Uploaded ' + saved.length + ' file(s)', 'success');
-    else toast('Upload failed', 'error');
-    loadFiles();
-  };
-  xhr.onerror = xhr.onabort = xhr.ontimeout = () => {
-    wrap.style.display = 'none';
-    toast('Upload error', 'error');
-  };
-  xhr.send(form);
+  // The pickers let go of the files at once, so that the same files can be
+  // chosen again (after a cancel, or to resume them after a reload).
+  clearPickers();
+  if (chosen.length) queueUploads(chosen, currentPath);
+}
+
+// The files of a drop. A dropped folder comes as an entry that cannot be
+// read as a file: it is left out, with a word on the Folder button.
+function droppedFiles(transfer) {
+  if (!transfer) return [];
+  const items = Array.from(transfer.items || []);
+  const entries = items.map(item => (typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null));
+  if (!entries.some(entry => entry && entry.isDirectory)) return Array.from(transfer.files || []);
+  toast('Folders go through the 📁 Folder button', 'warning');
+  return items.filter((item, i) => entries[i] && entries[i].isFile).map(item => item.getAsFile()).filter(Boolean);
 }
 
 function clearPickers() {
   $('file-input').value = '';
   $('folder-input').value = '';
 }
-

@@ -80,9 +80,10 @@ function nextFrame(page) {
 
 function toasts(page) { return page.locator('#toast-container .toast'); }
 
-// Waits until the latest toast the page raised reads exactly `text`.
-async function expectToast(page, text) {
-  await expect.poll(() => page.evaluate(() => window.toastLog.at(-1))).toBe(text);
+// Waits until the latest toast the page raised reads exactly `text`
+// (`timeout`: how long that may take, when a large upload comes first).
+async function expectToast(page, text, { timeout } = {}) {
+  await expect.poll(() => page.evaluate(() => window.toastLog.at(-1)), { timeout }).toBe(text);
 }
 
 module.exports = {

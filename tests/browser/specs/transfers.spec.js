@@ -8,8 +8,9 @@ const { execFileSync } = require('node:child_process');
 const { test, expect } = require('../lib/fixtures');
 const { onEachDevice } = require('../lib/devices');
 const { openShare, writeTree, rows, rowNamed, rowNames, expectNames, selectRow, expectToast } = require('../lib/page');
+const { STAMPED, STAGING_FOLDER, watchTus, shareTree, stagingLeftovers, rememberedUploads } = require('../lib/uploads');
 
-const STAMPED = /^\d{8}_\d{6}_/;
+const MIB = 1024 * 1024;
 
 // Records every text the progress label shows from now on.
 async function watchProgressLabel(page) {
@@ -22,12 +23,6 @@ async function watchProgressLabel(page) {
   return () => page.evaluate(() => window.progressTexts);
 }
 
-// The file names of the parts of a multipart body, in order.
-function partNames(request) {
-  const body = request.postDataBuffer().toString('latin1');
-  return [...body.matchAll(/filename="([^"]*)"/g)].map(match => Buffer.from(match[1], 'latin1').toString('utf8'));
-}
-
 function listTree(dir, prefix = '') {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap(entry => {
     const rel = prefix + entry.name;
@@ -35,46 +30,79 @@ function listTree(dir, prefix = '') {
   }).sort();
 }
 
+const uploadRow = (page, name) => page.locator('.upload-row').filter({
+  has: page.locator('.upload-name', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }),
+});
+
 test.describe('upload', () => {
-  test('several files go in one request with progress, a success toast and a reloaded list', async ({ page, server, share }) => {
+  test('several files go as resumable uploads of one batch, each with its row, then a success toast and a reloaded list', async ({ page, server, share }) => {
     await openShare(page, server);
+    // b.bin's chunk waits until the rows have been looked at.
+    let releaseBig;
+    const tus = await watchTus(page, (entry, route) => {
+      if (entry.method !== 'PATCH' || entry.bytes !== 3 * MIB) return 'continue';
+      releaseBig = () => route.continue();
+      return 'keep';
+    });
     const progress = await watchProgressLabel(page);
-    const big = Buffer.alloc(3 * 1024 * 1024, 'r');
-    const request = page.waitForRequest(req => req.url().endsWith('/upload') && req.method() === 'POST');
     await page.locator('#file-input').setInputFiles([
       { name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('alpha') },
-      { name: 'b.bin', mimeType: 'application/octet-stream', buffer: big },
+      { name: 'b.bin', mimeType: 'application/octet-stream', buffer: Buffer.alloc(3 * MIB, 'r') },
       { name: 'c d.txt', mimeType: 'text/plain', buffer: Buffer.from('gamma') },
     ]);
-    expect(partNames(await request)).toEqual(['a.txt', 'b.bin', 'c d.txt']);
+    expect(await page.locator('#file-input').inputValue()).toBe('');
+    await expect(uploadRow(page, 'a.txt').locator('.upload-status')).toHaveText('Done · 5.0 B');
+    await expect(uploadRow(page, 'c d.txt').locator('.upload-status')).toHaveText('Done · 5.0 B');
+    await expect(uploadRow(page, 'b.bin').locator('.upload-status')).toHaveText('0% · 0.0 B of 3.0 MB');
+    await expect(page.locator('.upload-row')).toHaveCount(3);
+    await expect(page.locator('#progress-label')).toHaveText(/^Uploading 3 files · 2 done · 0%/);
+    await expect(page.locator('#upload-cancel-all')).toHaveText('Cancel all');
+    releaseBig();
     await expectToast(page, '✅ ✅ Uploaded 3 file(s)');
     await expect(page.locator('#progress-wrap')).toBeHidden();
-    expect(await page.locator('#file-input').inputValue()).toBe('');
+
+    const creations = tus.filter(entry => entry.method === 'POST');
+    expect(creations.map(entry => [entry.path, entry.metadata.filename, entry.metadata.dir, entry.length]))
+      .toEqual([['/api/tus/', 'a.txt', '', 5], ['/api/tus/', 'b.bin', '', 3 * MIB], ['/api/tus/', 'c d.txt', '', 5]]);
+    expect(creations[0].metadata.batch).toMatch(/^[0-9a-f]{32}$/);
+    expect(creations.map(entry => entry.metadata.batch)).toEqual(Array(3).fill(creations[0].metadata.batch));
+    const patches = tus.filter(entry => entry.method === 'PATCH');
+    expect(patches.map(entry => [entry.offset, entry.bytes, entry.contentType]).sort())
+      .toEqual([[0, 3 * MIB, 'application/offset+octet-stream'], [0, 5, 'application/offset+octet-stream'],
+                [0, 5, 'application/offset+octet-stream']]);
+    expect(new Set(patches.map(entry => entry.path)).size).toBe(3);
+    expect(tus.every(entry => entry.tus === '1.0.0')).toBe(true);
 
     const labels = await progress();
-    expect(labels[0]).toBe('Uploading 3 file(s)…');
-    expect(labels.slice(1).length).toBeGreaterThan(0);
-    for (const label of labels.slice(1)) expect(label).toMatch(/^Uploading… \d{1,3}%$/);
-    expect(labels.at(-1)).toBe('Uploading… 100%');
+    expect(labels.at(-1)).toBe('Uploaded');
+    const shares = labels.slice(0, -1).map(label => {
+      expect(label).toMatch(/^Uploading 3 files · [0-3] done · \d{1,3}%( · .+)?$/);
+      return Number(/ (\d+)%/.exec(label)[1]);
+    });
+    expect(shares).toEqual([...shares].sort((a, b) => a - b));
 
     await expect(rows(page)).toHaveCount(3);
     const names = await rowNames(page);
     expect(names.map(name => name.replace(STAMPED, ''))).toEqual(['a.txt', 'b.bin', 'c d.txt']);
     expect(fs.readFileSync(path.join(share, names[2]), 'utf8')).toBe('gamma');
+    expect(stagingLeftovers(share)).toEqual([]);
+    expect(await rememberedUploads(page)).toEqual([]);
   });
 
-  test('a folder keeps its relative paths', async ({ page, server, share }) => {
+  test('a folder keeps its relative paths, in one time-stamped folder', async ({ page, server, share }) => {
     const source = fs.mkdtempSync(path.join(os.tmpdir(), 'razorezi-src-'));
     writeTree(source, { 'Trip/day 1/a.txt': 'A', 'Trip/b.txt': 'B' });
     await openShare(page, server);
-    const request = page.waitForRequest(req => req.url().endsWith('/upload'));
+    const tus = await watchTus(page);
     await page.locator('#folder-input').setInputFiles(path.join(source, 'Trip'));
-    expect(partNames(await request).sort()).toEqual(['Trip/b.txt', 'Trip/day 1/a.txt']);
     await expectToast(page, '✅ ✅ Uploaded 2 file(s)');
+    const creations = tus.filter(entry => entry.method === 'POST');
+    expect(creations.map(entry => entry.metadata.filename).sort()).toEqual(['Trip/b.txt', 'Trip/day 1/a.txt']);
+    expect(creations[0].metadata.batch).toBe(creations[1].metadata.batch);
     await expect(rows(page)).toHaveCount(1);
     const [top] = await rowNames(page);
     expect(top).toMatch(/^\d{8}_\d{6}_Trip$/);
-    expect(listTree(share)).toEqual([`${top}/b.txt`, `${top}/day 1/a.txt`]);
+    expect(listTree(share).filter(rel => !rel.startsWith(STAGING_FOLDER))).toEqual([`${top}/b.txt`, `${top}/day 1/a.txt`]);
     fs.rmSync(source, { recursive: true, force: true });
   });
 
@@ -82,30 +110,53 @@ test.describe('upload', () => {
     writeTree(share, { 'docs/old.txt': 'old' });
     await openShare(page, server);
     await rowNamed(page, 'docs').locator('.file-icon').click();
-    const request = page.waitForRequest(req => req.url().includes('/upload'));
+    const tus = await watchTus(page);
     await page.locator('#file-input').setInputFiles({ name: 'new.txt', mimeType: 'text/plain', buffer: Buffer.from('fresh') });
-    const sent = await request;
-    expect(new URL(sent.url()).search).toBe('?dir=docs');
-    expect(partNames(sent)).toEqual(['docs/new.txt']);
     await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
+    const [creation] = tus.filter(entry => entry.method === 'POST');
+    expect(creation.metadata).toMatchObject({ filename: 'docs/new.txt', dir: 'docs' });
     await expect(rows(page)).toHaveCount(3);
     const names = await rowNames(page);
     expect(names[0]).toBe('.. (Go Up)');
     expect(names.slice(1).map(name => name.replace(STAMPED, '')).sort()).toEqual(['new.txt', 'old.txt']);
-    expect(listTree(share).map(rel => rel.replace(/\/\d{8}_\d{6}_/, '/'))).toEqual(['docs/new.txt', 'docs/old.txt']);
+    expect(shareTree(share).map(rel => rel.replace(/\/\d{8}_\d{6}_/, '/'))).toEqual(['docs/', 'docs/new.txt', 'docs/old.txt']);
   });
 
-  test('a refused upload says so and leaves the list alone', async ({ page, server }) => {
-    await page.route('**/upload*', route => route.fulfill({ status: 500, contentType: 'application/json', body: '{"error": "disk full"}' }));
+  test('a refused file says why and keeps its row; tried again it goes; a lost connection is no failure', async ({ page, server, share }) => {
+    let refuse = true;
+    let cut = true;
+    const tus = await watchTus(page, async (entry, route) => {
+      if (entry.method === 'POST' && entry.metadata.filename === 'x.txt' && refuse) {
+        await route.fulfill({ status: 413, contentType: 'application/json', body: '{"error": "Not enough free space"}' });
+        return 'keep';
+      }
+      if (entry.method === 'POST' && entry.metadata.filename === 'y.txt' && cut) return 'connectionreset';
+      return 'continue';
+    });
     await openShare(page, server);
     await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
-    await expectToast(page, '❌ Upload failed');
+    await expectToast(page, '❌ Upload failed: Not enough free space');
+    const row = uploadRow(page, 'x.txt');
+    await expect(row.locator('.upload-status')).toHaveText('Failed: Not enough free space');
+    await expect(row.locator('.upload-btn.retry')).toBeVisible();
+    await expect(page.locator('#progress-label')).toHaveText('1 upload failed');
+    await expect(page.locator('#upload-cancel-all')).toHaveText('Clear');
+    await expect(page.locator('.empty-state')).toBeVisible();
+
+    refuse = false;
+    await row.locator('.upload-btn.retry').click();
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
     await expect(page.locator('#progress-wrap')).toBeHidden();
-    await page.unroute('**/upload*');
-    await page.route('**/upload*', route => route.abort());
+    await expect(rows(page)).toHaveCount(1);
+
     await page.locator('#file-input').setInputFiles({ name: 'y.txt', mimeType: 'text/plain', buffer: Buffer.from('y') });
-    await expectToast(page, '❌ Upload error');
-    await expect(page.locator('#progress-wrap')).toBeHidden();
+    await expect(uploadRow(page, 'y.txt').locator('.upload-status')).toHaveText(/^Connection lost · trying again in \d s/);
+    await expect.poll(() => tus.filter(entry => entry.metadata.filename === 'y.txt').length).toBeGreaterThanOrEqual(2);
+    cut = false;
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
+    expect(await page.evaluate(() => window.toastLog.filter(text => text.includes('failed')))).toEqual(['❌ Upload failed: Not enough free space']);
+    await expect(rows(page)).toHaveCount(2);
+    expect(shareTree(share).map(rel => rel.replace(STAMPED, ''))).toEqual(['x.txt', 'y.txt']);
   });
 });
 
