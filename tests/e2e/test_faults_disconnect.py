@@ -96,7 +96,15 @@ def test_leaving_mid_reply_leaves_no_trace(request, server, share, server_temp, 
 def stored_files(share):
     """Uploaded files (everything but the fixture's own) with their bytes."""
     fixture = {"big.bin", "media"}
-    return {p.name: p.read_bytes() for p in share.iterdir() if p.name not in fixture}
+    stored = {}
+    for path in share.iterdir():
+        if path.name in fixture:
+            continue
+        try:
+            stored[path.name] = path.read_bytes()
+        except FileNotFoundError:  # a cut part the server removed while we looked
+            pass
+    return stored
 
 
 FIRST = os.urandom(300_000)
