@@ -56,6 +56,8 @@ void UploadStore::begin_part(const std::string& filename) {
     if (!folder) throw FsFailure(folder.error());
     file_ = create_free_file(folder->get(), components.back(), part_name_);
     part_folder_ = std::move(*folder);
+    // The reply names the file this request stored, counter included.
+    entry_ = join_relative(join_relative(folder_, folders), {part_name_});
 }
 
 void UploadStore::part_data(std::string_view bytes) {

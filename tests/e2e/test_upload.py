@@ -59,10 +59,12 @@ def test_clashes_get_a_counter_prefix_and_nothing_is_replaced(server, share):
         (share / (stamp + "Trip") / "a.jpg").write_bytes(b"old trip")
     saved = upload(server, [("photo.jpg", b"new"), ("Trip/a.jpg", b"new trip")])
     photo, trip = saved
-    assert photo == stamp_of(photo) + "photo.jpg"
-    assert (share / ("2_" + photo)).read_bytes() == b"new"
-    assert trip == stamp_of(trip) + "Trip/a.jpg"
-    assert (share / (stamp_of(trip) + "Trip") / "1_a.jpg").read_bytes() == b"new trip"
+    stamp = stamp_of(trip)  # one stamp for every part of a request
+    # Each reply entry names the file that was stored, counter included.
+    assert photo == "2_" + stamp + "photo.jpg"
+    assert (share / photo).read_bytes() == b"new"
+    assert trip == stamp + "Trip/1_a.jpg"
+    assert (share / trip).read_bytes() == b"new trip"
     for stamp in stamps:
         assert (share / (stamp + "photo.jpg")).read_bytes() == b"old"
         assert (share / ("1_" + stamp + "photo.jpg")).read_bytes() == b"old one"
@@ -93,6 +95,9 @@ def test_concurrent_uploads_of_one_name_are_all_stored(server, share):
     assert all(status == 200 and len(body["saved"]) == 1 for status, body in results)
     stored = sorted(path.read_text() for path in share.iterdir())
     assert stored == sorted(f"upload {i}" for i in range(count))
+    # Every reply names the file its own request stored.
+    for index, (_, body) in enumerate(results):
+        assert (share / body["saved"][0]).read_text() == f"upload {index}"
 
 
 def send_then_leave(server, head, body):
