@@ -119,7 +119,7 @@ test.describe('upload', () => {
     const names = await rowNames(page);
     expect(names[0]).toBe('.. (Go Up)');
     expect(names.slice(1).map(name => name.replace(STAMPED, '')).sort()).toEqual(['new.txt', 'old.txt']);
-    expect(shareTree(share).map(rel => rel.replace(/\/\d{8}_\d{6}_/, '/'))).toEqual(['docs/', 'docs/new.txt', 'docs/old.txt']);
+    expect(shareTree(share).map(rel => rel.replace(/\/\d{8}_\d{6}_/, '/'))).toEqual(['docs/new.txt', 'docs/old.txt']);
   });
 
   test('a refused file says why and keeps its row; tried again it goes; a lost connection is no failure', async ({ page, server, share }) => {
