@@ -7,20 +7,40 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
 #include "http/tus/upload_sweeper.hpp"
 #include "platform/network_names.hpp"
+#include "platform/process.hpp"
 #include "share/share.hpp"
 
 namespace razorezi {
 
 namespace {
 
-// Blocking endpoints (ZIP building, thumbnails, big listings, deletes) run
-// on this many workers; thumbnails decode two at a time among them.
+// Blocking endpoints that people wait on (big listings, deletes) run on
+// this many workers. One address may have a thousand requests waiting (a
+// script fetching in parallel); past that it is told to come back.
 constexpr std::size_t WORKERS = 8;
+constexpr std::size_t WORK_WAITING_PER_CLIENT = 1024;
+// Thumbnails and QR codes: one thread per decode slot, so a picture waiting
+// for its turn holds no thread and every decode stays within the budget. A
+// grid asks for every tile in view at once: a few hundred may wait.
+constexpr std::size_t PICTURE_WORKERS = static_cast<std::size_t>(ThumbnailLimits{}.decode_slots);
+constexpr std::size_t PICTURES_WAITING_PER_CLIENT = 1024;
+// ZIP building: reads every member and compresses. Four at once, two per
+// address, keep the disk and the cores busy while another visitor's
+// archive still starts at once; the space they take is the archive budget's.
+constexpr std::size_t ARCHIVE_WORKERS = 4;
+constexpr std::size_t ARCHIVES_WAITING_PER_CLIENT = 8;
+// Freed memory goes back to the system this often: after a burst the
+// resident size falls back near idle within this time.
+constexpr auto MEMORY_RETURN_EVERY = std::chrono::seconds(5);
 // The hub gets this long to listen before the HTTP server starts, so that a
 // page served at once finds its live link.
 constexpr auto HUB_SETTLE = std::chrono::milliseconds(400);
@@ -33,15 +53,33 @@ std::shared_ptr<const Share> open_share(const Config& config) {
     return std::make_shared<const Share>(std::move(*share));
 }
 
+// Hands freed memory back to the system now and then, for as long as the loop runs.
+boost::asio::awaitable<void> return_free_memory_now_and_then() {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(MEMORY_RETURN_EVERY);
+        boost::system::error_code ec;
+        co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (ec) co_return;
+        platform::return_free_memory();
+    }
+}
+
 }  // namespace
 
-Runtime::Runtime() : names_(platform::computer_name(), platform::interface_addresses), pool_(WORKERS) {}
+Runtime::Runtime()
+    : names_(platform::computer_name(), platform::interface_addresses),
+      ledger_(per_client_descriptors(connection_descriptors(platform::raise_descriptor_limit()))),
+      pool_(WORKERS, WORK_WAITING_PER_CLIENT),
+      pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT),
+      archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT) {}
 
 Runtime::~Runtime() {
     shutdown();
     loops_.stop();
     pool_.stop();
-    pool_.join();
+    pictures_.stop();
+    archives_.stop();
 }
 
 void Runtime::start_hub_once(int port) {
@@ -50,11 +88,12 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_);
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;
     }
+    boost::asio::co_spawn(loops_.at(0), return_free_memory_now_and_then(), boost::asio::detached);
     loops_.start();
     std::this_thread::sleep_for(HUB_SETTLE);
 }
@@ -83,7 +122,9 @@ void Runtime::start_servers(const Config& config) {
     EndpointServices services{std::move(share),    SiteSettings{config.pin, lan_url(config), ws_url(config), get_web_meta(run_address(config))},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
-                              pool_,               names_,
+                              pool_,               pictures_,
+                              archives_,           memory_,
+                              ledger_,             names_,
                               uploads_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.

@@ -3,13 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include <boost/asio/thread_pool.hpp>
 
 #include "app/config.hpp"
 #include "http/http_server.hpp"
+#include "http/memory_budgets.hpp"
+#include "net/client_ledger.hpp"
 #include "http/pin_throttle.hpp"
 #include "http/tus/tus_uploads.hpp"
 #include "net/event_loops.hpp"
+#include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
 #include "notify/hub.hpp"
 #include "archive/archive_budget.hpp"
@@ -49,13 +51,17 @@ private:
     PinThrottle pin_throttle_;
     Thumbnailer thumbnailer_;
     NoRefresh no_refresh_;
+    MemoryBudgets memory_;
+    ClientLedger ledger_;
     std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
     // Destroyed after the loops and the pool: their queued work may still
     // refer to the server and to the state above.
     std::unique_ptr<HttpServer> http_;
     std::vector<std::unique_ptr<HttpServer>> retired_;
     EventLoops loops_;
-    boost::asio::thread_pool pool_;
+    FairWorkers pool_;
+    FairWorkers pictures_;
+    FairWorkers archives_;
     // Destroyed first, while the loops (stopped by then) still exist.
     std::unique_ptr<Hub> hub_;
     bool hub_tried_ = false;

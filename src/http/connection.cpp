@@ -7,6 +7,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/completion_condition.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -15,8 +16,11 @@
 #include <system_error>
 
 #include "http/dispatch.hpp"
+#include "http/memory_budgets.hpp"
+#include "http/request_guards.hpp"
 #include "http/response.hpp"
 #include "http/socket_body.hpp"
+#include "net/client_ledger.hpp"
 #include "platform/file_send.hpp"
 
 namespace razorezi {
@@ -61,21 +65,39 @@ Request request_of(const RequestParser& parser, const tcp::socket& socket) {
     if (const auto length = parser.content_length()) request.content_length = *length;
     boost::system::error_code ec;
     const auto endpoint = socket.remote_endpoint(ec);
-    if (!ec) request.peer = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    if (!ec) {
+        request.client = endpoint.address().to_string();
+        request.peer = request.client + ":" + std::to_string(endpoint.port());
+    }
     return request;
 }
 
-asio::awaitable<void> write_response(tcp::socket& socket, const Response& response) {
+// Sends the reply; every step that moves bytes counts as the connection's progress.
+asio::awaitable<void> write_response(tcp::socket& socket, const Response& response, ProgressWatches::Watch& watch) {
+    const ProgressWatches::Waiting waiting(watch);
+    const auto moved = [&watch](const boost::system::error_code& ec, std::size_t sent) {
+        watch.moved();
+        return asio::transfer_all()(ec, sent);
+    };
     const std::string head = serialize_head(response);
     if (const auto* text = response.text()) {
         const std::array<asio::const_buffer, 2> parts = {asio::buffer(head), asio::buffer(*text)};
-        co_await asio::async_write(socket, parts, use_awaitable);
+        co_await asio::async_write(socket, parts, moved, use_awaitable);
         co_return;
     }
-    co_await asio::async_write(socket, asio::buffer(head), use_awaitable);
+    co_await asio::async_write(socket, asio::buffer(head), moved, use_awaitable);
     if (const auto* file = response.file()) {
-        co_await platform::send_file_range(socket, file->fd->get(), static_cast<std::uint64_t>(file->offset), file->count);
+        co_await platform::send_file_range(socket, file->fd->get(), static_cast<std::uint64_t>(file->offset),
+                                           file->count, [&watch] { watch.moved(); });
     }
+}
+
+// The reply as it may be held until sent: one made in memory takes its
+// size from the server's budget for replies, or becomes 503 when that is spent.
+Response within_reply_budget(Response response, ByteBudget::Claim& claim) {
+    const auto* text = response.text();
+    if (!text || claim.grow(text->size())) return response;
+    return busy_refusal();
 }
 
 // Takes in and drops what the client still sends, for a while, after the
@@ -95,27 +117,38 @@ asio::awaitable<void> linger(tcp::socket& socket) {
     co_await (drain() || timer.async_wait(redirect_error(use_awaitable, ec)));
 }
 
-asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
+std::string client_of(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    return ec ? std::string() : endpoint.address().to_string();
+}
+
+asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, ProgressWatches::Watch& watch) {
     boost::beast::flat_buffer buffer(READ_BUFFER_LIMIT);
     RequestParser parser;
     parser.header_limit(HEADER_LIMIT);
     parser.body_limit(boost::none);
     {
-        IdleConnections::Ticket waiting(*env.idle, socket);
+        IdleConnections::Ticket waiting(*env.idle, socket, client_of(socket));
         boost::system::error_code ec;
         co_await http::async_read_header(socket, buffer, parser, redirect_error(use_awaitable, ec));
         waiting.release();
         if (ec) {
-            if (const auto reply = head_failure(ec, buffer)) co_await write_response(socket, *reply);
+            if (const auto reply = head_failure(ec, buffer)) co_await write_response(socket, *reply, watch);
             co_return;
         }
     }
-    if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505));
+    if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505), watch);
     Request request = request_of(parser, socket);
-    SocketBody body(socket, buffer, parser);
-    const Response response = co_await answer_request(request, body, *env.services);
+    // A busy connection holds its socket and maybe a file: one address may
+    // hold only its share of the descriptor table.
+    const auto hold = env.services->clients.take(request.client, HTTP_CONNECTION_DESCRIPTORS);
+    if (!hold) co_return co_await write_response(socket, crowded_refusal(), watch);
+    SocketBody body(socket, buffer, parser, &watch);
+    ByteBudget::Claim held_reply(env.services->memory.replies, request.client);
+    const Response response = within_reply_budget(co_await answer_request(request, body, *env.services), held_reply);
     try {
-        co_await write_response(socket, response);
+        co_await write_response(socket, response, watch);
     } catch (const std::exception& failure) {
         if (response.on_finish) response.on_finish(&failure);
         throw;
@@ -127,15 +160,19 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env) {
 }  // namespace
 
 asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionEnv env) {
+    ProgressWatches::Watch watch(*env.watches, socket);
     try {
-        co_await serve(socket, env);
+        co_await serve(socket, env, watch);
     } catch (const std::exception& error) {
-        boost::system::error_code ec;
-        const auto endpoint = socket.remote_endpoint(ec);
-        const std::string peer =
-            ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-        std::cerr << "Exception occurred during processing of request from " << peer << ": " << error.what()
-                  << std::endl;
+        // One closed for moving nothing is not worth a line.
+        if (!watch.stalled()) {
+            boost::system::error_code ec;
+            const auto endpoint = socket.remote_endpoint(ec);
+            const std::string peer =
+                ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+            std::cerr << "Exception occurred during processing of request from " << peer << ": " << error.what()
+                      << std::endl;
+        }
     }
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_both, ignored);

@@ -6,6 +6,7 @@
 
 #include "http/connection_registry.hpp"
 #include "http/endpoint_services.hpp"
+#include "http/progress_watch.hpp"
 
 namespace razorezi {
 
@@ -13,6 +14,7 @@ namespace razorezi {
 struct ConnectionEnv {
     const EndpointServices* services = nullptr;
     IdleConnections* idle = nullptr;           // this loop's connections still waiting for a head
+    ProgressWatches* watches = nullptr;        // this loop's connections, by when they last moved a byte
 };
 
 // Serves one connection: one request, one reply, then the connection closes.

@@ -1,11 +1,12 @@
 #include "http/dispatch.hpp"
 
 #include <array>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <optional>
 
+#include "http/memory_budgets.hpp"
 #include "http/query.hpp"
+#include "http/run_in_turn.hpp"
 #include "http/request_guards.hpp"
 #include "http/routes.hpp"
 
@@ -17,23 +18,27 @@ namespace {
 
 constexpr std::size_t BODY_READ_CHUNK = 64 * 1024;
 
-// The whole body of a bounded route, or the 413 reply.
-asio::awaitable<std::optional<Response>> read_bounded_body(BodyStream& body, Request& request, std::size_t limit) {
+// The whole body of a bounded route, held in `claim`; or the 413 reply, or
+// 503 when the server's budget for bodies is spent.
+asio::awaitable<std::optional<Response>> read_bounded_body(BodyStream& body, Request& request, std::size_t limit,
+                                                           ByteBudget::Claim& claim) {
     const auto too_large = error_json(413, "Request body too large");
     if (request.content_length && *request.content_length > limit) co_return too_large;
+    if (request.content_length && !claim.grow(*request.content_length)) co_return busy_refusal();
     std::array<char, BODY_READ_CHUNK> chunk;
     while (const std::size_t got = co_await body.read_some(chunk.data(), chunk.size())) {
         if (request.body.size() + got > limit) co_return too_large;
+        if (request.body.size() + got > claim.bytes() && !claim.grow(request.body.size() + got - claim.bytes()))
+            co_return busy_refusal();
         request.body.append(chunk.data(), got);
     }
     co_return std::nullopt;
 }
 
-// Runs a blocking endpoint on the worker pool and comes back with its answer.
-asio::awaitable<Response> on_pool(const Route& route, const Request& request, const EndpointServices& services) {
-    co_return co_await asio::co_spawn(
-        services.workers, [&]() -> asio::awaitable<Response> { co_return route.endpoint(request, services); },
-        asio::use_awaitable);
+// Runs an endpoint among the client's heavy work, in its turn.
+asio::awaitable<Response> in_turn(FairWorkers& workers, const Route& route, const Request& request,
+                                  const EndpointServices& services) {
+    co_return co_await run_in_turn(workers, request.client, [&] { return route.endpoint(request, services); });
 }
 
 // A refusal of the dispatch's own, with the header every reply of the route carries.
@@ -41,6 +46,23 @@ Response with_route_header(const Route& route, Response response) {
     if (!route.reply_header.empty())
         response.headers.emplace_back(std::string(route.reply_header), std::string(route.reply_header_value));
     return response;
+}
+
+// Runs the route's endpoint where the route says.
+asio::awaitable<Response> run_endpoint(const Route& route, const Request& request, BodyStream& body,
+                                       const EndpointServices& services) {
+    if (route.streaming) {
+        Response response = co_await route.streaming(request, body, services);
+        if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
+        co_return response;
+    }
+    switch (route.run_on) {
+        case RunOn::loop: break;
+        case RunOn::pool: co_return co_await in_turn(services.workers, route, request, services);
+        case RunOn::pictures: co_return co_await in_turn(services.pictures, route, request, services);
+        case RunOn::archives: co_return co_await in_turn(services.archives, route, request, services);
+    }
+    co_return route.endpoint(request, services);
 }
 
 }  // namespace
@@ -62,17 +84,15 @@ asio::awaitable<Response> answer_request(Request& request, BodyStream& body, con
         if (auto refused = cross_site_refusal(request)) co_return with_route_header(route, std::move(*refused));
     }
     if (route.body == BodyUse::bounded) {
-        if (auto refused = co_await read_bounded_body(body, request, route.body_limit))
+        ByteBudget::Claim claim(services.memory.bodies, request.client);
+        if (auto refused = co_await read_bounded_body(body, request, route.body_limit, claim))
             co_return with_route_header(route, std::move(*refused));
         if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
-    }
-    if (route.streaming) {
-        Response response = co_await route.streaming(request, body, services);
-        if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
+        Response response = co_await run_endpoint(route, request, body, services);
+        request.body = std::string();  // given back with the claim
         co_return response;
     }
-    if (route.run_on == RunOn::pool) co_return co_await on_pool(route, request, services);
-    co_return route.endpoint(request, services);
+    co_return co_await run_endpoint(route, request, body, services);
 }
 
 }  // namespace razorezi

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,9 @@
 namespace razorezi {
 
 class ArchiveBudget;
+class ClientLedger;
+struct MemoryBudgets;
+class FairWorkers;
 class PinThrottle;
 class RefreshSink;
 class ServerNames;
@@ -33,7 +35,11 @@ struct EndpointServices {
     ArchiveBudget& archive_budget;
     Thumbnailer& thumbnailer;
     RefreshSink& refresh;
-    boost::asio::thread_pool& workers;  // for blocking work
+    FairWorkers& workers;               // blocking work people wait on (listings, deletes), each client in turn
+    FairWorkers& pictures;              // thumbnails and QR codes, each client in turn
+    FairWorkers& archives;              // ZIP building, each client in turn
+    MemoryBudgets& memory;              // bodies and replies held, over every connection
+    ClientLedger& clients;              // descriptors held per client address, live links included
     const ServerNames& names;           // the Host names this server answers to
     std::shared_ptr<TusUploads> uploads;  // resumable uploads into the share; none when they could not start
 };

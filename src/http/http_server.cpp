@@ -8,7 +8,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 #include "http/connection.hpp"
@@ -27,8 +29,14 @@ namespace {
 // (files, folders, temporary archives) and for the notification hub.
 constexpr std::size_t DESCRIPTOR_RESERVE = 128;
 // A connection that has not sent a whole request head in this time is
-// closed; one that is sending or receiving a body is never timed out.
+// closed.
 constexpr auto HEAD_DEADLINE = std::chrono::seconds(60);
+// A connection past its head that waits on its peer and moves no byte in
+// either direction for this long is closed (nginx's client_body_timeout and
+// send_timeout). A paused video stops reading once the player's buffer is
+// full; closed after a minute, the player asks for the rest with a new
+// range request when it plays again.
+constexpr auto PROGRESS_DEADLINE = std::chrono::seconds(60);
 constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
 // After running out of descriptors, accepting waits this long.
 constexpr auto ACCEPT_BACKOFF = std::chrono::milliseconds(50);
@@ -49,13 +57,29 @@ void bind_listener(tcp::acceptor& acceptor, const std::string& host, int port) {
 
 }  // namespace
 
+std::size_t connection_descriptors(std::size_t limit) {
+    return limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
+}
+
+std::chrono::seconds progress_deadline() {
+    if (const char* text = std::getenv("RAZOREZI_PROGRESS_DEADLINE_SECONDS")) {
+        char* end = nullptr;
+        const long seconds = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
+    }
+    return PROGRESS_DEADLINE;
+}
+
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
-    : services_(std::move(services)), loops_(loops), acceptor_(loops.at(0)) {
-    for (std::size_t i = 0; i < loops_.size(); ++i) idle_.push_back(std::make_unique<IdleConnections>());
+    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(loops.at(0)) {
+    for (std::size_t i = 0; i < loops_.size(); ++i) {
+        idle_.push_back(std::make_unique<IdleConnections>());
+        watches_.push_back(std::make_unique<ProgressWatches>());
+    }
     bind_listener(acceptor_, host, port);
     port_ = acceptor_.local_endpoint().port();
     const std::size_t limit = platform::raise_descriptor_limit();
-    max_connections_ = limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
+    max_connections_ = connection_descriptors(limit);
 }
 
 HttpServer::~HttpServer() {
@@ -68,7 +92,7 @@ void HttpServer::start() {
     started_ = true;
     asio::co_spawn(loops_.at(0), accept_loop(), [this](std::exception_ptr) { accept_ended_.set_value(); });
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::co_spawn(loops_.at(i), sweep_idle(*idle_[i]), asio::detached);
+        asio::co_spawn(loops_.at(i), sweep(*idle_[i], *watches_[i]), asio::detached);
     }
 }
 
@@ -85,11 +109,12 @@ void HttpServer::shutdown() {
     accept_ended_.get_future().wait_for(std::chrono::seconds(5));
 }
 
-// Gives up the oldest connections still waiting for a head, one per loop,
-// to keep descriptors free for the connections that are doing something.
+// Gives up connections still waiting for a head, one per loop, those of
+// the client holding the most first, to keep descriptors free for the
+// connections that are doing something.
 void HttpServer::make_room() {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed_oldest(1); });
+        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed(1); });
     }
 }
 
@@ -110,20 +135,23 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{&services_, idle_[index].get()};
+        ConnectionEnv env{&services_, idle_[index].get(), watches_[index].get()};
         asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }
 }
 
-asio::awaitable<void> HttpServer::sweep_idle(IdleConnections& idle) {
+asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& watches) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
+    const auto every = std::min<std::chrono::steady_clock::duration>(SWEEP_EVERY, progress_deadline_ / 2);
     for (;;) {
-        timer.expires_after(SWEEP_EVERY);
+        timer.expires_after(every);
         boost::system::error_code ec;
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
-        idle.close_waiting_since(IdleConnections::Clock::now() - HEAD_DEADLINE);
+        const auto now = std::chrono::steady_clock::now();
+        idle.close_waiting_since(now - HEAD_DEADLINE);
+        watches.close_stalled_since(now - progress_deadline_);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,9 +13,18 @@
 
 #include "http/connection_registry.hpp"
 #include "http/endpoint_services.hpp"
+#include "http/progress_watch.hpp"
 #include "net/event_loops.hpp"
 
 namespace razorezi {
+
+// The descriptors left for connections out of a table of `limit`, the rest
+// kept for what requests open besides their sockets.
+std::size_t connection_descriptors(std::size_t limit);
+
+// How long a connection that waits on its peer may move no byte before it
+// is closed: RAZOREZI_PROGRESS_DEADLINE_SECONDS when set, else 60 s.
+std::chrono::seconds progress_deadline();
 
 // The HTTP server: its connections are served on the shared event loops
 // without a thread of their own, and the endpoints that block run on the
@@ -39,13 +49,15 @@ public:
 
 private:
     boost::asio::awaitable<void> accept_loop();
-    boost::asio::awaitable<void> sweep_idle(IdleConnections& idle);
+    boost::asio::awaitable<void> sweep(IdleConnections& idle, ProgressWatches& watches);
     void make_room();
 
     EndpointServices services_;
     EventLoops& loops_;
     // One per loop, touched only on that loop's thread.
     std::vector<std::unique_ptr<IdleConnections>> idle_;
+    std::vector<std::unique_ptr<ProgressWatches>> watches_;
+    std::chrono::seconds progress_deadline_;
     boost::asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
     std::size_t max_connections_ = 0;

@@ -16,6 +16,7 @@ struct Request {
     boost::beast::http::fields fields;
     std::optional<std::uint64_t> content_length;
     std::string peer = "unknown peer";  // "ip:port", for failure reports
+    std::string client;                 // the peer's address alone: whose turn, whose share of the limits
     std::string body;                   // read before the endpoint runs, for routes that take a bounded body
     std::string route_rest;             // the path after a prefix route's prefix, still percent-encoded
 

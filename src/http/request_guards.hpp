@@ -22,4 +22,13 @@ std::optional<Response> misdirected_refusal(const Request& request, const Endpoi
 // The reply that refuses a request another web site sent, or nullopt.
 std::optional<Response> cross_site_refusal(const Request& request);
 
+// Seconds a client is asked to wait when the server is at one of its limits.
+inline constexpr int BUSY_RETRY_AFTER_SECONDS = 5;
+
+// 503 with Retry-After: the server's memory budgets are spent for now.
+Response busy_refusal();
+
+// 503 with Retry-After: this client address holds all the connections it may.
+Response crowded_refusal();
+
 }  // namespace razorezi

@@ -19,7 +19,7 @@ const std::array<Route, 9> GET_EXACT = {{
     get("/", serve_page),
     get("/index.html", serve_page),
     get("/api/files", serve_listing, RunOn::pool),
-    get("/qr", serve_qr, RunOn::pool),
+    get("/qr", serve_qr, RunOn::pictures),
     get("/manifest.json", serve_manifest),
     get("/sw.js", serve_service_worker),
     get("/favicon.ico", serve_favicon),
@@ -29,11 +29,12 @@ const std::array<Route, 9> GET_EXACT = {{
 
 const std::array<Route, 2> GET_PREFIX = {{
     {"GET", "/dl/", true, BodyUse::none, 0, RunOn::loop, serve_download, nullptr},
-    {"GET", "/thumb/", true, BodyUse::none, 0, RunOn::pool, serve_thumbnail, nullptr},
+    // Answered on the loop when made before; a decode takes its turn among pictures.
+    {"GET", "/thumb/", true, BodyUse::none, 0, RunOn::loop, nullptr, serve_thumbnail},
 }};
 
 const std::array<Route, 1> GET_AFTER_PREFIX = {{
-    get("/dl-bulk", serve_bulk_download, RunOn::pool),
+    get("/dl-bulk", serve_bulk_download, RunOn::archives),
 }};
 
 // Resumable uploads: created at TUS_PATH (with or without its last slash),
@@ -52,7 +53,7 @@ const std::array<Route, 11> OTHER = {{
     {"POST", "/upload", false, BodyUse::streamed, 0, RunOn::loop, nullptr, serve_upload},
     {"POST", "/delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_delete, nullptr},
     {"POST", "/api/bulk-delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_delete, nullptr},
-    {"POST", "/dl-bulk", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_download, nullptr},
+    {"POST", "/dl-bulk", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::archives, serve_bulk_download, nullptr},
     tus("POST", TUS_PATH, false, nullptr, serve_tus_create),
     tus("POST", TUS_COLLECTION, false, nullptr, serve_tus_create),
     tus("PATCH", TUS_PATH, true, nullptr, serve_tus_patch),

@@ -20,8 +20,12 @@ enum class BodyUse {
 };
 
 // Where an endpoint runs: on the connection's event loop (quick, never
-// blocks for long), or on the worker pool (reads folders, decodes, packs).
-enum class RunOn { loop, pool };
+// blocks for long), or on threads that take each client's work in turn:
+// the pool (reads folders, removes), pictures (thumbnails, QR codes) or
+// archives (ZIP building), each with threads of its own, so that a listing,
+// a download or a delete never waits behind pictures or archives, nor
+// behind another client's pile of listings.
+enum class RunOn { loop, pool, pictures, archives };
 
 using Endpoint = Response (*)(const Request&, const EndpointServices&);
 using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);

@@ -29,8 +29,9 @@ bool is_broken_framing(const boost::system::error_code& ec) {
 
 }  // namespace
 
-SocketBody::SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser)
-    : socket_(socket), buffer_(buffer), parser_(parser) {
+SocketBody::SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
+                       ProgressWatches::Watch* watch)
+    : socket_(socket), buffer_(buffer), parser_(parser), watch_(watch) {
     if (!parser_.chunked() && parser_.content_length()) remaining_ = *parser_.content_length();
 }
 
@@ -41,6 +42,9 @@ bool SocketBody::finished() const {
 }
 
 boost::asio::awaitable<std::size_t> SocketBody::read_some(char* dest, std::size_t size) {
+    // Each read that ends has moved bytes, or ends the body.
+    std::optional<ProgressWatches::Waiting> waiting;
+    if (watch_) waiting.emplace(*watch_);
     if (remaining_) co_return co_await read_sized(dest, size);
     co_return co_await read_parsed(dest, size);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "http/progress_watch.hpp"
 #include "http/request.hpp"
 
 namespace razorezi {
@@ -18,7 +19,9 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::buf
 // head first, then straight from the socket into the caller's buffer.
 class SocketBody final : public BodyStream {
 public:
-    SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser);
+    // `watch`, when given, is told of every read: the body's sign of progress.
+    SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
+               ProgressWatches::Watch* watch = nullptr);
 
     boost::asio::awaitable<std::size_t> read_some(char* dest, std::size_t size) override;
 
@@ -34,6 +37,7 @@ private:
     boost::asio::ip::tcp::socket& socket_;
     boost::beast::flat_buffer& buffer_;
     RequestParser& parser_;
+    ProgressWatches::Watch* watch_;
     bool done_ = false;
     bool malformed_ = false;
     std::optional<std::uint64_t> remaining_;

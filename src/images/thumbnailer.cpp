@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "images/decode_deadline.hpp"
 #include "images/facts/byte_source.hpp"
 #include "images/facts/decode_estimate.hpp"
 #include "images/image_open.hpp"
@@ -48,12 +49,19 @@ VImage resize_to(const VImage& image, int width, int height) {
     return resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
 }
 
-// Fit, centre crop, enlarge to side x side, encode.
-std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side) {
+// Fit, centre crop, enlarge to side x side, encode: the decode happens
+// here, and is stopped once it has taken `time_budget`.
+std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side, std::chrono::milliseconds time_budget) {
     VImage image = resize_to(to_rgb8(decoded), fitted.width, fitted.height);
     const SquareCrop square = centred_square(fitted.width, fitted.height);
     image = resize_to(image.crop(square.left, square.top, square.side, square.side), side, side);
-    return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", JPEG_QUALITY)->set("strip", true)));
+    const DecodeDeadline deadline(image.get_image(), time_budget);
+    try {
+        return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", JPEG_QUALITY)->set("strip", true)));
+    } catch (const std::exception&) {
+        if (deadline.passed()) throw std::runtime_error("decoding took too long");
+        throw;
+    }
 }
 
 platform::EntryStatus regular_file_info(platform::NativeFile fd) {
@@ -88,6 +96,14 @@ std::string Thumbnailer::make(platform::NativeFile fd, int side) {
     return jpeg;
 }
 
+std::optional<std::string> Thumbnailer::made_before(platform::NativeFile fd, int side) {
+    platform::EntryStatus info;
+    if (platform::status_of(fd, info) != 0 || !info.is_file()) return std::nullopt;
+    const ThumbnailKey key = thumbnail_key(info, side);
+    if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
+    return cache_.find(key);
+}
+
 std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntryStatus& info, int side) {
     const FdByteSource source(fd, info.size);
     const auto format = sniff_raster_format(source.read(0, HEAD_BYTES));
@@ -101,7 +117,7 @@ std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntrySt
     recheck_decode(facts, plan.shrink, image.width(), image.height(), limits_.decode_budget);
     // Without shrinking, the decoder's own size stands (a GIF canvas may be wider than its header said).
     if (plan.shrink == 1) plan.fitted = fit_within(image.width(), image.height(), side);
-    return square_jpeg(image, plan.fitted, side);
+    return square_jpeg(image, plan.fitted, side, limits_.decode_time);
 }
 
 void report_thumbnail_failure(std::string_view file_name, std::string_view text) {

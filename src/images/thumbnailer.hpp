@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,12 +13,19 @@
 
 namespace razorezi {
 
+// The side of the square thumbnails the page shows, in pixels.
+inline constexpr int THUMBNAIL_SIDE = 200;
+
 struct ThumbnailLimits {
     // Peak memory one decode may need, judged from the header before decoding
     // (a 4000 x 3000 photo needs under 40 MiB even when progressive).
     std::uint64_t decode_budget = std::uint64_t{256} << 20;
     // Decodes at once: with the budget, bounds thumbnail memory as a whole.
     int decode_slots = 2;
+    // Time one decode may take before it is stopped. A 24-megapixel photo
+    // takes about 0.2 s here, a 100-megapixel PNG (never shrunk while read)
+    // about 3 s; a picture built to cost minutes is cut off after this.
+    std::chrono::milliseconds decode_time{10'000};
     // Recently made thumbnails kept (about 10 KiB each).
     std::size_t cache_bytes = std::size_t{16} << 20;
     // Recent failures kept (a reason of about 60 bytes each): a picture that
@@ -43,6 +52,10 @@ public:
     // the picture itself (not of reading it) is remembered, and asking again
     // while the file is unchanged throws RememberedFailure at once.
     std::string make(platform::NativeFile fd, int side);
+    // The thumbnail made before for this version of the file, without
+    // decoding; throws RememberedFailure for a failure met before; nullopt
+    // when it must be made (or the file cannot be told apart: make says why).
+    std::optional<std::string> made_before(platform::NativeFile fd, int side);
 
     const ThumbnailCache& cache() const { return cache_; }
 
@@ -58,7 +71,8 @@ private:
 // JPEG bytes of a size x size thumbnail of the image open in `fd` (named
 // `file_name` in messages), made by `thumbnailer`, which every request
 // shares. On failure prints the thumbnail console line and rethrows.
-std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size = 200);
+std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name,
+                               int size = THUMBNAIL_SIDE);
 
 // The thumbnail console line for a file that could not be made into one.
 void report_thumbnail_failure(std::string_view file_name, std::string_view text);

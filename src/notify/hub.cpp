@@ -13,9 +13,10 @@ namespace razorezi {
 
 namespace asio = boost::asio;
 
-Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names) : loop_(loop) {
+Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger)
+    : loop_(loop) {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger);
     port_ = listener_->port();
     listener_->run();
 }

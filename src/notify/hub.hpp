@@ -12,6 +12,7 @@
 
 namespace razorezi {
 
+class ClientLedger;
 class ServerNames;
 class WsListener;
 
@@ -21,9 +22,11 @@ class WsListener;
 class Hub final : public RefreshSink {
 public:
     // Listens on host:port with `loop` serving every connection; opens only
-    // handshakes that name this server (`names`) and come from no other site.
-    // Throws boost::system::system_error when the address cannot be bound.
-    Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names);
+    // handshakes that name this server (`names`), come from no other site
+    // and whose address has room left in `ledger`. Throws
+    // boost::system::system_error when the address cannot be bound.
+    Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names,
+        ClientLedger& ledger);
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).

@@ -8,6 +8,8 @@
 
 namespace razorezi {
 
+class ClientLedger;
+
 class ServerNames;
 class WsClients;
 
@@ -18,7 +20,7 @@ public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
     WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients,
-               const ServerNames& names);
+               const ServerNames& names, ClientLedger& ledger);
 
     void run() { accept_next(); }
     // Stops accepting; only once the loop has stopped or on its thread.
@@ -34,6 +36,7 @@ private:
     boost::asio::steady_timer pause_;
     WsClients& clients_;
     const ServerNames& names_;
+    ClientLedger& ledger_;
 };
 
 }  // namespace razorezi

@@ -48,8 +48,9 @@ websocket::stream_base::timeout hub_timeouts() {
 
 }  // namespace
 
-WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names)
-    : ws_(std::move(socket)), inbox_(HANDSHAKE_LIMIT), clients_(clients), names_(names) {}
+WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names,
+                     ClientLedger& ledger)
+    : ws_(std::move(socket)), inbox_(HANDSHAKE_LIMIT), clients_(clients), names_(names), ledger_(ledger) {}
 
 void WsSession::run() {
     beast::get_lowest_layer(ws_).expires_after(HANDSHAKE_TIME);
@@ -63,6 +64,10 @@ void WsSession::on_handshake_request(beast::error_code ec) {
     if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
     const auto origin = field_of(handshake_, http::field::origin);
     if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
+    boost::system::error_code peer_ec;
+    const auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(peer_ec);
+    hold_ = ledger_.take(peer_ec ? std::string() : peer.address().to_string(), LIVE_LINK_DESCRIPTORS);
+    if (!hold_) return refuse(503, "Too many connections from this address");
     inbox_ = beast::flat_buffer();
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(hub_timeouts());

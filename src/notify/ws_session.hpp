@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
+
+#include "net/client_ledger.hpp"
 
 namespace razorezi {
 
@@ -23,11 +26,13 @@ class WsClients;
 // session's own queue, so only one write is ever outstanding on the stream.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names);
+    WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names,
+              ClientLedger& ledger);
 
     // Reads the opening handshake and refuses it when its Host does not name
-    // this server (421) or another web site opened it (403); otherwise
-    // completes it, then waits for the connection to close.
+    // this server (421), another web site opened it (403) or its address
+    // holds all the connections it may (503); otherwise completes it, then
+    // waits for the connection to close.
     void run();
 
     // Queues one text message. An identical message already waiting (not yet
@@ -53,6 +58,8 @@ private:
     std::deque<std::shared_ptr<const std::string>> outbox_;
     WsClients& clients_;
     const ServerNames& names_;
+    ClientLedger& ledger_;
+    std::optional<ClientLedger::Hold> hold_;  // this link's place among its address's connections
     bool open_ = false;
 };
 

@@ -12,4 +12,8 @@ void prepare_process();
 // the number of files and sockets the process may now hold open.
 std::size_t raise_descriptor_limit();
 
+// Hands memory the program has freed back to the system, so that the
+// resident size falls back after a burst of requests.
+void return_free_memory();
+
 }  // namespace razorezi::platform

@@ -175,7 +175,9 @@ def test_an_archive_past_the_space_all_archives_may_take_is_refused_for_now(zser
         while len(os.listdir(server_temp)) < 2 and time.time() < deadline:
             time.sleep(0.02)
         assert len(os.listdir(server_temp)) == 2
-        reply = zserver.post("/dl-bulk", form_body(["one.bin"]), FORM)
+        # From another address: one address packs two at once, and a third
+        # of its own would wait for its turn instead.
+        reply = zserver.post("/dl-bulk", form_body(["one.bin"]), FORM, source="127.0.0.3")
         assert reply.status == 503, reply.body
         assert reply.body == b'{"error": "Too many archives in progress, try again later"}'
         assert reply.header_names() == ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length",

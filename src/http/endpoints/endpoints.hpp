@@ -31,7 +31,7 @@ Response serve_listing(const Request& request, const EndpointServices& services)
 Response serve_download(const Request& request, const EndpointServices& services);
 
 // pictures.cpp: a thumbnail of a shared picture, the QR code of the address.
-Response serve_thumbnail(const Request& request, const EndpointServices& services);
+boost::asio::awaitable<Response> serve_thumbnail(const Request& request, BodyStream& body, const EndpointServices& services);
 Response serve_qr(const Request& request, const EndpointServices& services);
 
 // bulk_zip.cpp: a selection as one ZIP archive (GET with query, or POST).

@@ -131,9 +131,14 @@ boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodySt
     if (!created) co_return tus_refusal(created.refusal());
     const auto started = uploads->registry().begin_write(created->id, 0, uploads->now());
     if (!started) co_return tus_refusal(started.refusal());
-    TransferEnd end = has_body(request)
-                          ? co_await transfer_upload(body, *uploads, *started, services.refresh, request.peer)
-                          : complete_without_bytes(*uploads, *started, services.refresh, request.peer);
+    // Not a conditional expression: GCC 12 miscompiles co_await inside one.
+    std::optional<TransferEnd> transferred;
+    if (has_body(request)) {
+        transferred.emplace(co_await transfer_upload(body, *uploads, *started, services.refresh, request.peer));
+    } else {
+        transferred.emplace(complete_without_bytes(*uploads, *started, services.refresh, request.peer));
+    }
+    const TransferEnd& end = *transferred;
     if (end.refusal && end.refusal->status == 500) {
         // No Location reaches the client: nothing of the upload may stay.
         uploads->registry().terminate(created->id, uploads->now());

@@ -19,7 +19,8 @@ constexpr std::uint64_t CHUNK = 1 << 30;
 }  // namespace
 
 boost::asio::awaitable<void> send_file_range(boost::asio::ip::tcp::socket& socket, NativeFile file,
-                                             std::uint64_t offset, std::uint64_t count) {
+                                             std::uint64_t offset, std::uint64_t count,
+                                             const std::function<void()>& on_sent) {
     socket.non_blocking(true);
     auto position = static_cast<off_t>(offset);
     while (count > 0) {
@@ -27,6 +28,7 @@ boost::asio::awaitable<void> send_file_range(boost::asio::ip::tcp::socket& socke
         const ssize_t sent = ::sendfile(socket.native_handle(), file, &position, step);
         if (sent > 0) {
             count -= static_cast<std::uint64_t>(sent);
+            if (on_sent) on_sent();
         } else if (sent == 0) {
             throw std::runtime_error("file ended before its expected size");
         } else if (errno == EAGAIN) {

@@ -14,9 +14,10 @@ namespace razorezi::platform {
 
 namespace {
 
-// TransmitFile sends at most 2^31 - 2 bytes per call; a smaller step keeps
-// one download from holding the socket's completion for long.
-constexpr std::uint64_t CHUNK = 1 << 30;
+// TransmitFile completes only once its whole step has gone, and a
+// connection shows progress at each completion: 1 MiB steps let a client
+// reading at 20 KB/s still show some well within the progress deadline.
+constexpr std::uint64_t CHUNK = 1 << 20;
 
 // One TransmitFile call of `size` bytes from `offset`, completed through the
 // loop's I/O completion port; gives the bytes sent.
@@ -39,7 +40,8 @@ void start_transmit(boost::asio::ip::tcp::socket& socket, HANDLE file, std::uint
 }  // namespace
 
 boost::asio::awaitable<void> send_file_range(boost::asio::ip::tcp::socket& socket, NativeFile file,
-                                             std::uint64_t offset, std::uint64_t count) {
+                                             std::uint64_t offset, std::uint64_t count,
+                                             const std::function<void()>& on_sent) {
     while (count > 0) {
         const auto step = static_cast<DWORD>(count < CHUNK ? count : CHUNK);
         const std::size_t sent = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
@@ -49,6 +51,7 @@ boost::asio::awaitable<void> send_file_range(boost::asio::ip::tcp::socket& socke
         if (sent == 0) throw std::runtime_error("file ended before its expected size");
         offset += sent;
         count -= sent;
+        if (on_sent) on_sent();
     }
 }
 

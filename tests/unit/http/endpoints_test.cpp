@@ -14,6 +14,9 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "http/pin_throttle.hpp"
+#include "http/memory_budgets.hpp"
+#include "net/client_ledger.hpp"
+#include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
 #include "http/routes.hpp"
 #include "notify/refresh_events.hpp"
@@ -93,7 +96,11 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
-    boost::asio::thread_pool workers{1};
+    FairWorkers workers{1, 64};
+    FairWorkers pictures{1, 64};
+    FairWorkers archives{1, 64};
+    MemoryBudgets memory;
+    ClientLedger ledger{64};
     ServerNames names{"laptop", [] { return std::vector<std::string>{"192.168.1.20"}; }};
     EndpointServices services{std::make_shared<const Share>(tmp.open()),
                               SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
@@ -102,6 +109,10 @@ protected:
                               thumbnailer,
                               refresh,
                               workers,
+                              pictures,
+                              archives,
+                              memory,
+                              ledger,
                               names,
                               nullptr};
 };

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <vips/vips8>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -89,6 +91,26 @@ TEST(Thumbnailer, RefusesAnImageWhoseDecodeWouldPassTheBudget) {
         EXPECT_EQ(std::string(error.what()), "image too large to decode (needs about 44 MiB, limit 40 MiB)");
     }
     EXPECT_EQ(VImage::new_from_buffer(thumbnailer.make(open_file(rows).get(), 200), "").width(), 200);
+}
+
+// A decode is stopped once past its time budget; the failure is then
+// remembered like any other, and the answer before decoding says so.
+TEST(Thumbnailer, ADecodePastItsTimeBudgetIsStoppedAndRemembered) {
+    const testing::TempShare temp;
+    const auto path = temp.file("slow.png", png_bytes(3000, 3000, false));
+    Thumbnailer hurried({.decode_time = std::chrono::milliseconds(0)});
+    try {
+        hurried.make(open_file(path).get(), 200);
+        ADD_FAILURE() << "decoded past its time budget";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "decoding took too long");
+    }
+    EXPECT_THROW(hurried.made_before(open_file(path).get(), 200), RememberedFailure);
+
+    Thumbnailer patient;
+    EXPECT_EQ(patient.made_before(open_file(path).get(), 200), std::nullopt);
+    const std::string made = patient.make(open_file(path).get(), 200);
+    EXPECT_EQ(patient.made_before(open_file(path).get(), 200), made);
 }
 
 }  // namespace

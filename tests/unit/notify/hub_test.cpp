@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "net/event_loops.hpp"
+#include "net/client_ledger.hpp"
 #include "net/server_names.hpp"
 #include "platform/unique_file.hpp"
 
@@ -28,6 +29,7 @@ namespace websocket = boost::beast::websocket;
 
 // A machine with no interface but loopback and no name of its own.
 const ServerNames LOOPBACK_ONLY("", [] { return std::vector<std::string>{}; });
+ClientLedger roomy(1024);
 
 TEST(RefreshEvents, AreTheExactTexts) {
     EXPECT_EQ(REFRESH_UPLOAD, R"({"event": "refresh", "reason": "upload"})");
@@ -50,14 +52,14 @@ TEST(Hub, ThrowsWhenItsPortIsTaken) {
     ::getsockname(taken.get(), reinterpret_cast<sockaddr*>(&addr), &length);
 
     EventLoops loops(1);
-    EXPECT_THROW(Hub(loops.at(0), "127.0.0.1", ntohs(addr.sin_port), LOOPBACK_ONLY), boost::system::system_error);
+    EXPECT_THROW(Hub(loops.at(0), "127.0.0.1", ntohs(addr.sin_port), LOOPBACK_ONLY, roomy), boost::system::system_error);
 }
 
 // Two clients on the hub, which shares the loops with other work: both get
 // each event once, in order; one that leaves is dropped from the set.
 TEST(Hub, SendsEveryEventToEveryOpenConnection) {
     EventLoops loops(2);
-    auto hub = std::make_unique<Hub>(loops.at(1), "127.0.0.1", 0, LOOPBACK_ONLY);
+    auto hub = std::make_unique<Hub>(loops.at(1), "127.0.0.1", 0, LOOPBACK_ONLY, roomy);
     loops.start();
 
     asio::io_context client_context;
@@ -94,7 +96,7 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
 // site names itself as Origin: neither gets a connection, nor any event.
 TEST(Hub, RefusesHandshakesForOtherNamesAndFromOtherSites) {
     EventLoops loops(1);
-    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY);
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy);
     loops.start();
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), hub->port());
     const std::string own = "127.0.0.1:" + std::to_string(hub->port());
@@ -124,6 +126,39 @@ TEST(Hub, RefusesHandshakesForOtherNamesAndFromOtherSites) {
         EXPECT_EQ(!ec, status == 101) << ec.message();
         if (status == 101) client.close(websocket::close_code::normal);
     }
+    loops.stop();
+    hub.reset();
+}
+
+// One address holds at most its share of connections: past it a new live
+// link gets 503, and once one of its links has gone, a new one opens.
+TEST(Hub, RefusesAnAddressThatHoldsItsShare) {
+    EventLoops loops(1);
+    ClientLedger ledger(2 * LIVE_LINK_DESCRIPTORS);
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, ledger);
+    loops.start();
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), hub->port());
+    const std::string host = "127.0.0.1:" + std::to_string(hub->port());
+    asio::io_context client_context;
+    auto open_link = [&](boost::system::error_code& ec) {
+        auto client = std::make_unique<websocket::stream<asio::ip::tcp::socket>>(client_context);
+        client->next_layer().connect(endpoint);
+        websocket::response_type reply;
+        client->handshake(reply, host, "/", ec);
+        return std::make_pair(reply.result_int(), std::move(client));
+    };
+    boost::system::error_code ec;
+    auto first = open_link(ec);
+    auto second = open_link(ec);
+    EXPECT_EQ(first.first, 101u);
+    EXPECT_EQ(second.first, 101u);
+    EXPECT_EQ(open_link(ec).first, 503u);
+
+    first.second->close(websocket::close_code::normal);
+    for (int i = 0; i < 200 && ledger.held_by("127.0.0.1") > LIVE_LINK_DESCRIPTORS; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto third = open_link(ec);
+    EXPECT_EQ(third.first, 101u) << ec.message();
     loops.stop();
     hub.reset();
 }

@@ -22,6 +22,9 @@
 #include "http/pin_throttle.hpp"
 #include "http/tus/tus_uploads.hpp"
 #include "images/thumbnailer.hpp"
+#include "http/memory_budgets.hpp"
+#include "net/client_ledger.hpp"
+#include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
 #include "notify/refresh_events.hpp"
 #include "share/staging_folder.hpp"
@@ -111,10 +114,15 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
-    boost::asio::thread_pool workers{1};
+    FairWorkers workers{1, 64};
+    FairWorkers pictures{1, 64};
+    FairWorkers archives{1, 64};
+    MemoryBudgets memory;
+    ClientLedger ledger{64};
     ServerNames names{"laptop", [] { return std::vector<std::string>{}; }};
     EndpointServices services{share,  SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
-                              throttle, budget, thumbnailer, refresh, workers, names, uploads};
+                              throttle, budget, thumbnailer, refresh, workers, pictures, archives, memory, ledger, names,
+                              uploads};
 };
 
 TEST_F(TusEndpoints, AnUploadIsCreatedWrittenAndStoredWithOneRefresh) {
