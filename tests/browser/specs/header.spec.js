@@ -4,7 +4,7 @@
 // read in full, and every button can be seen, reached and pressed, with the
 // browser's install offer and without.
 const { test, expect } = require('../lib/fixtures');
-const { onEachDevice } = require('../lib/devices');
+const { DEVICES, onEachDevice } = require('../lib/devices');
 const { openShare } = require('../lib/page');
 
 // Phones held upright, narrowest to widest; on a desktop, the narrowest
@@ -89,6 +89,9 @@ const CONTROLS = [
 onEachDevice(device => {
   for (const width of WIDTHS[device]) {
     test(`${width}px wide: the header fits, shows its text whole and every button can be pressed`, async ({ page, server }) => {
+      // Every button pressed twice, the About card opened and shut from the
+      // sanitized server each time: more steps than most tests of the suite.
+      test.slow();
       await page.setViewportSize({ width, height: 844 });
       await openShare(page, server);
       for (const offered of [false, true]) {
@@ -131,4 +134,20 @@ onEachDevice(device => {
       }
     });
   }
+});
+
+// The longest address a share can have: a full IPv6 one, with a five-digit port.
+const LONG_ADDRESS = 'http://[fd4e:8a2c:91b7:3f05:a1b2:c3d4:e5f6:789a]:65535';
+
+test.describe('phone', () => {
+  test.use(DEVICES.phone);
+  test('the narrowest phone shows the longest address a share can have, whole', async ({ page, server }) => {
+    await page.setViewportSize({ width: WIDTHS.phone[0], height: 844 });
+    await openShare(page, server);
+    await page.locator('#lan-url-display').evaluate((element, address) => { element.textContent = address; }, LONG_ADDRESS);
+    await expect.poll(() => headerFaults(page)).toEqual([]);
+    await expect(page.locator('#lan-url-display')).toHaveText(LONG_ADDRESS);
+    const header = await page.locator('body > header').boundingBox();
+    expect(header.height).toBeLessThanOrEqual(PHONE_HEADER_MAX_HEIGHT);
+  });
 });
