@@ -42,7 +42,8 @@ async function shoot(browser, server, theme, device, view) {
   // Desktop from the top; on a phone the Files card, just under the sticky header.
   await page.evaluate(phone => {
     const section = document.getElementById('file-list-section');
-    const top = phone ? section.getBoundingClientRect().top + window.scrollY - 80 : 0;
+    const header = document.querySelector('body > header');
+    const top = phone ? section.getBoundingClientRect().top + window.scrollY - header.offsetHeight - 16 : 0;
     window.scrollTo({ left: 0, top, behavior: 'instant' });
   }, device === 'phone');
   await page.mouse.move(0, SIZES[device].height - 1);
