@@ -113,7 +113,9 @@ protected:
     RecordedEvents refresh;
     boost::asio::thread_pool workers{1};
     ServerNames names{"laptop", [] { return std::vector<std::string>{}; }};
-    EndpointServices services{share,  SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
+    std::shared_ptr<ShownAddress> shown =
+        std::make_shared<ShownAddress>(SiteAddress{"http://127.0.0.1:1", "ws://127.0.0.1:2", {}});
+    EndpointServices services{share,  SiteSettings{"4321", shown},
                               throttle, budget, thumbnailer, refresh, workers, names, uploads};
 };
 
