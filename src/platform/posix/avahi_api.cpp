@@ -1,5 +1,9 @@
 #include "platform/posix/avahi_api.hpp"
 
+#include <memory>
+
+#include "platform/plugin_library.hpp"
+
 namespace razorezi::platform {
 
 namespace {
@@ -13,7 +17,11 @@ bool bind(const PluginLibrary& library, const char* name, Function& function) {
     return function != nullptr;
 }
 
-}  // namespace
+// The library with its functions; held for the process once loaded.
+struct LoadedAvahi {
+    std::unique_ptr<PluginLibrary> library;
+    AvahiApi api;
+};
 
 std::unique_ptr<LoadedAvahi> load_avahi() {
     auto loaded = std::make_unique<LoadedAvahi>();
@@ -38,6 +46,14 @@ std::unique_ptr<LoadedAvahi> load_avahi() {
         bind(library, "avahi_free", api.free) && bind(library, "avahi_strerror", api.strerror);
     if (!complete) return nullptr;
     return loaded;
+}
+
+}  // namespace
+
+const AvahiApi* avahi_api() {
+    // Released on purpose: never unloaded, not even at exit.
+    static const LoadedAvahi* const loaded = load_avahi().release();
+    return loaded != nullptr ? &loaded->api : nullptr;
 }
 
 }  // namespace razorezi::platform

@@ -10,9 +10,6 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 
-#include <memory>
-
-#include "platform/plugin_library.hpp"
 
 namespace razorezi::platform {
 
@@ -37,14 +34,10 @@ struct AvahiApi {
     decltype(&::avahi_strerror) strerror = nullptr;
 };
 
-// The loaded library and its functions; the library stays loaded while
-// this lives.
-struct LoadedAvahi {
-    std::unique_ptr<PluginLibrary> library;
-    AvahiApi api;
-};
-
-// Empty when the library or one of its functions is missing.
-std::unique_ptr<LoadedAvahi> load_avahi();
+// The library's functions, loaded on the first call and kept loaded for
+// the rest of the process: the D-Bus library it brings keeps process-wide
+// state that must not be unloaded. Null when the library or one of its
+// functions is missing.
+const AvahiApi* avahi_api();
 
 }  // namespace razorezi::platform

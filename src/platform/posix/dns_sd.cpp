@@ -92,9 +92,9 @@ public:
 
     AnnounceResult announce(const ServiceRecord& service) override {
         withdraw();
-        if (!avahi_) avahi_ = load_avahi();
-        if (!avahi_) return {"", "Avahi's client library is not installed"};
-        auto session = std::make_unique<AvahiSession>(avahi_->api, service);
+        const AvahiApi* api = avahi_api();
+        if (api == nullptr) return {"", "Avahi's client library is not installed"};
+        auto session = std::make_unique<AvahiSession>(*api, service);
         AnnounceResult result = session->start();
         if (result.announced()) session_ = std::move(session);
         return result;
@@ -103,8 +103,7 @@ public:
     void withdraw() override { session_.reset(); }
 
 private:
-    std::unique_ptr<LoadedAvahi> avahi_;
-    std::unique_ptr<AvahiSession> session_;  // destroyed before the library it calls
+    std::unique_ptr<AvahiSession> session_;
 };
 
 }  // namespace
