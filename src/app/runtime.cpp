@@ -41,7 +41,9 @@ SiteAddress site_address(const Config& config) {
 }  // namespace
 
 Runtime::Runtime(std::unique_ptr<ServiceRegistrar> registrar)
-    : names_(platform::computer_name(), platform::interface_addresses), registrar_(std::move(registrar)), pool_(WORKERS) {}
+    : names_(platform::computer_name(), platform::interface_addresses),
+      registrar_(std::move(registrar)),
+      pool_(WORKERS) {}
 
 Runtime::Runtime() : Runtime(platform::system_registrar()) {}
 
@@ -125,8 +127,8 @@ void Runtime::print_other_addresses(const Config& config) const {
         std::cout << "  \U0001F3F7\uFE0F Name    : " << url_at(config, name) << "\n";
     for (const auto& other : config.lan_addresses) {
         if (other.address == config.lan_ip) continue;
-        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " (" << other.interface_name
-                  << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
+        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " ("
+                  << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
     }
     std::cout << std::flush;
 }

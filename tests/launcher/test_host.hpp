@@ -63,7 +63,9 @@ public:
     }
     std::string logo_png() override { return logo ? *logo : CoreHost::logo_png(); }
     void open_browser(const std::string& url) override { opened.push_back(url); }  // never a real browser
-    std::string public_network() override { return public_network_answer ? *public_network_answer : CoreHost::public_network(); }
+    std::string public_network() override {
+        return public_network_answer ? *public_network_answer : CoreHost::public_network();
+    }
     // Ends the run (servers, hub and loops), if one was started, and readies a new one.
     void drop_server() {
         runtime_.reset();
@@ -115,10 +117,12 @@ inline std::string http_get(int port, const std::string& target, const std::stri
     if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "";
     const std::string named = host.empty() ? "127.0.0.1:" + std::to_string(port) : host;
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + named + "\r\nConnection: close\r\n\r\n";
-    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return "";
+    const auto sent = ::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL);
+    if (sent != static_cast<ssize_t>(request.size())) return "";
     std::string reply;
     char chunk[4096];
-    for (ssize_t got; (got = ::recv(fd.get(), chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::recv(fd.get(), chunk, sizeof chunk, 0)) > 0;)
+        reply.append(chunk, static_cast<std::size_t>(got));
     return reply;
 }
 

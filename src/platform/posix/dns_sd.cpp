@@ -29,7 +29,8 @@ public:
         if (poll_ == nullptr) return {"", "Avahi's event loop could not start"};
         int error = 0;
         // Without AVAHI_CLIENT_NO_FAIL this fails at once when no daemon runs.
-        client_ = api_.client_new(api_.threaded_poll_get(poll_), AvahiClientFlags(0), &AvahiSession::on_client, this, &error);
+        client_ = api_.client_new(api_.threaded_poll_get(poll_), AvahiClientFlags(0), &AvahiSession::on_client, this,
+                                  &error);
         if (client_ == nullptr) return {"", api_.strerror(error)};
         const char* host = api_.client_host_name(client_);
         std::string host_name = host != nullptr ? host : "";

@@ -76,8 +76,8 @@ std::vector<InterfaceAddress> interface_list() {
     each_address([&](const ifaddrs& entry, std::string text) {
         const bool loopback = (entry.ifa_flags & IFF_LOOPBACK) != 0;
         const bool up = (entry.ifa_flags & IFF_UP) != 0 && (entry.ifa_flags & IFF_RUNNING) != 0;
-        list.push_back({entry.ifa_name, std::move(text), "", loopback ? AdapterKind::unknown : kind_of(entry, kinds), up,
-                        loopback});
+        const AdapterKind kind = loopback ? AdapterKind::unknown : kind_of(entry, kinds);
+        list.push_back({entry.ifa_name, std::move(text), "", kind, up, loopback});
     });
     return list;
 }
