@@ -9,15 +9,13 @@ to 127.0.0.1, and the harness refuses any other address before it sends.
 import ipaddress
 import os
 import queue
-import signal
 import subprocess
 import threading
-import time
 import urllib.parse
 
 import pytest
 
-from conftest import BIN, UNDER_WINE, RUNNING_PREFIX, Reply, require_loopback
+from conftest import BIN, RUNNING_PREFIX, UNDER_WINE, Razorezi, require_loopback
 
 pytestmark = pytest.mark.skipif(UNDER_WINE, reason="Linux interfaces made in the namespace")
 
@@ -97,10 +95,11 @@ def default_route():
         subprocess.run(["ip", "route", "del", "default"], capture_output=True)
 
 
-class ListedServer:
+class ListedServer(Razorezi):
     """razorezi in console mode, with its own view of sysfs (a mount namespace
     of its own, the same network namespace). Its URL may name any of the
-    computer's addresses; requests go to 127.0.0.1 on its port only."""
+    computer's addresses: it is only read. Requests go to 127.0.0.1 on its
+    port, checked before anything is sent."""
 
     def __init__(self, share, env=None):
         full_env = dict(os.environ, RAZOREZI_NO_BROWSER="1")
@@ -110,48 +109,15 @@ class ListedServer:
         command = ["unshare", "-m", "sh", "-c", 'mount -t sysfs sysfs /sys && exec "$0"', BIN]
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=full_env)
-        self.lines, self.stderr_lines = queue.Queue(), []
-        self.stdout_lines = []
-        threading.Thread(target=self._pump, daemon=True).start()
-        threading.Thread(target=lambda: self.stderr_lines.extend(
-            raw.decode("utf-8", "replace").rstrip("\n") for raw in self.proc.stderr), daemon=True).start()
+        self.lines, self.stdout_lines, self.stderr_lines = queue.Queue(), [], []
+        threading.Thread(target=self._pump, args=(self.proc.stdout, self.stdout_lines), daemon=True).start()
+        threading.Thread(target=self._pump, args=(self.proc.stderr, self.stderr_lines), daemon=True).start()
         self.proc.stdin.write(f"{share}\n\n".encode())
         self.proc.stdin.flush()
-        self.url = self._running_url()
-        self.port = urllib.parse.urlsplit(self.url).port
-
-    def _pump(self):
-        for raw in iter(self.proc.stdout.readline, b""):
-            line = raw.decode("utf-8", "replace").rstrip("\n")
-            self.stdout_lines.append(line)
-            self.lines.put(line)
-
-    def _running_url(self, timeout=30):
-        deadline, url = time.time() + timeout, None
-        while time.time() < deadline:
-            try:
-                line = self.lines.get(timeout=0.2)
-            except queue.Empty:
-                if self.proc.poll() is not None:
-                    break
-                continue
-            if RUNNING_PREFIX in line:
-                url = line.split(RUNNING_PREFIX, 1)[1]
-            if url and "Press Ctrl+C to stop." in line:
-                return url
-        self.stop()
-        raise AssertionError(f"server did not start: {self.stdout_lines} {self.stderr_lines}")
-
-    def get(self, target):
-        url = f"http://127.0.0.1:{self.port}{target}"
-        require_loopback(url)
-        import socket
-        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
-            sock.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1:{self.port}\r\n\r\n".encode())
-            chunks = []
-            while chunk := sock.recv(65536):
-                chunks.append(chunk)
-        return Reply(b"".join(chunks))
+        self.url = self._wait_for_url()
+        assert self.wait_for_line("Press Ctrl+C to stop."), self.stdout_lines
+        self.host, self.port = "127.0.0.1", urllib.parse.urlsplit(self.url).port
+        require_loopback(f"http://{self.host}:{self.port}")
 
     def lines_after_running(self):
         """The running line (without the prompts before it on its line) and
@@ -160,16 +126,6 @@ class ListedServer:
         end = next(i for i, line in enumerate(self.stdout_lines) if "Press Ctrl+C to stop." in line)
         lines = self.stdout_lines[start:end]
         return [RUNNING_PREFIX + lines[0].split(RUNNING_PREFIX, 1)[1], *lines[1:]]
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        return self.proc.returncode
 
 
 def url_of(address, port):
@@ -251,9 +207,7 @@ def test_the_chosen_address_is_the_pages_the_records_and_the_qr_codes(listed, tm
     page = server.get("/").body.decode()
     assert f"const LAN_URL = '{chosen}';" in page
     ws_host = f"[{address}]" if ":" in address else address
-    meta = server.get("/api/meta")
-    import json
-    record = json.loads(meta.body)
+    record = server.meta()
     assert record["IP"] == address
     assert f"const WS_URL = 'ws://{ws_host}:{record['WS Port']}';" in page
     assert f'<meta property="og:url" content="{chosen}">' in page

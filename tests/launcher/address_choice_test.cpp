@@ -26,12 +26,6 @@ protected:
             return host.CoreHost::qr_png(text, error);
         };
     }
-    void start_sharing() {
-        open_window();
-        window->set_folder_text(folder_text());
-        QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
-        ASSERT_TRUE(window->running());
-    }
     int port() { return host.config().http_port; }
     std::string at(const std::string& name) { return "http://" + name + ":" + std::to_string(port()); }
 

@@ -14,15 +14,7 @@
 namespace razorezi::testing {
 namespace {
 
-class ConnectHelpTest : public WindowTest {
-protected:
-    void start_sharing() {
-        open_window();
-        window->set_folder_text(folder_text());
-        QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
-        ASSERT_TRUE(window->running());
-    }
-};
+using ConnectHelpTest = WindowTest;
 
 QStringList titles_of(const std::vector<launcher::HelpTopic>& topics) {
     QStringList titles;
