@@ -1,5 +1,6 @@
 #include "app/config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -23,12 +24,26 @@ std::string default_pin() {
     return "1234";
 }
 
-Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1"}; }
+Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1", {}}; }
 
-std::string lan_url(const Config& config) { return "http://" + config.lan_ip + ":" + std::to_string(config.http_port); }
+std::string lan_url(const Config& config) { return url_at(config, url_host(config.lan_ip)); }
+
+std::string url_at(const Config& config, std::string_view host) {
+    return "http://" + std::string(host) + ":" + std::to_string(config.http_port);
+}
+
+std::vector<LanAddress> address_choices(const Config& config) {
+    std::vector<LanAddress> choices = config.lan_addresses;
+    const bool listed = std::any_of(choices.begin(), choices.end(),
+                                    [&](const LanAddress& choice) { return choice.address == config.lan_ip; });
+    if (!listed) choices.insert(choices.begin(), LanAddress{"", config.lan_ip, false});
+    return choices;
+}
 
 RunAddress run_address(const Config& config) { return {config.lan_ip, config.http_port, config.ws_port}; }
 
-std::string ws_url(const Config& config) { return "ws://" + config.lan_ip + ":" + std::to_string(config.ws_port); }
+std::string ws_url(const Config& config) {
+    return "ws://" + url_host(config.lan_ip) + ":" + std::to_string(config.ws_port);
+}
 
 }  // namespace razorezi

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "about/identity.hpp"
 #include "assets/resource_folder.hpp"
+#include "net/lan_addresses.hpp"
 
 namespace razorezi {
 
@@ -17,7 +19,8 @@ struct Config {
     std::string pin;
     int http_port = 0;
     int ws_port = 0;
-    std::string lan_ip = "127.0.0.1";
+    std::string lan_ip = "127.0.0.1";  // the chosen one of lan_addresses, or what detection found without them
+    std::vector<LanAddress> lan_addresses;  // every address other devices may use, best first
 };
 
 // The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
@@ -29,6 +32,12 @@ Config start_config();
 
 std::string lan_url(const Config& config);
 std::string ws_url(const Config& config);
+// The share's address at another host: "http://laptop.local:8080".
+std::string url_at(const Config& config, std::string_view host);
+
+// The addresses to choose from, in their order: lan_addresses, led by
+// lan_ip where it is none of them (detection found no usable one).
+std::vector<LanAddress> address_choices(const Config& config);
 
 // Where the settings record says this run listens.
 RunAddress run_address(const Config& config);

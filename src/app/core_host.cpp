@@ -7,6 +7,7 @@
 #include "about/identity.hpp"
 #include "images/qr_code.hpp"
 #include "assets/logo.hpp"
+#include "platform/network_profile.hpp"
 
 namespace razorezi {
 
@@ -40,5 +41,45 @@ std::string CoreHost::qr_png(const std::string& text, std::string& error) {
 std::string CoreHost::logo_png() { return logo_image_png(); }
 std::vector<std::pair<std::string, std::string>> CoreHost::web_meta() { return get_web_meta(run_address(config_)); }
 void CoreHost::open_browser(const std::string& url) { razorezi::open_browser(url); }
+
+namespace {
+
+// "192.168.1.20 · wlan0", "172.17.0.1 · docker0 (virtual)"; an address
+// without an interface alone.
+std::string choice_label(const LanAddress& address) {
+    if (address.interface_name.empty()) return address.address;
+    return address.address + " \u00b7 " + address.interface_name + (address.virtual_adapter ? " (virtual)" : "");
+}
+
+}  // namespace
+
+std::vector<AddressChoice> CoreHost::address_choices() {
+    std::vector<AddressChoice> choices;
+    for (const auto& address : razorezi::address_choices(config_))
+        choices.push_back({url_at(config_, url_host(address.address)), choice_label(address)});
+    return choices;
+}
+
+std::size_t CoreHost::chosen_address() {
+    const auto choices = razorezi::address_choices(config_);
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        if (choices[index].address == config_.lan_ip) return index;
+    }
+    return 0;
+}
+
+void CoreHost::choose_address(std::size_t index) {
+    const auto choices = razorezi::address_choices(config_);
+    if (index >= choices.size()) return;
+    config_.lan_ip = choices[index].address;
+    runtime_->show_address(config_);
+}
+
+std::string CoreHost::network_name_url() {
+    const std::string name = runtime_->network_name();
+    return name.empty() ? "" : url_at(config_, name);
+}
+
+std::string CoreHost::public_network() { return platform::public_network_name(); }
 
 }  // namespace razorezi

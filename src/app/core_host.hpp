@@ -28,6 +28,12 @@ public:
     std::vector<std::pair<std::string, std::string>> web_meta() override;
     void open_browser(const std::string& url) override;
 
+    std::vector<AddressChoice> address_choices() override;
+    std::size_t chosen_address() override;
+    void choose_address(std::size_t index) override;
+    std::string network_name_url() override;
+    std::string public_network() override;
+
 protected:
     Config config_;
     std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();

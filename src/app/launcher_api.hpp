@@ -3,6 +3,7 @@
 // The one interface between the core and the launcher plugin. The plugin
 // sees only this header; the core implements LauncherHost.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@
 namespace razorezi {
 
 struct Config;
+
+// One address the share may be shown at.
+struct AddressChoice {
+    std::string url;    // "http://192.168.1.20:8080"
+    std::string label;  // "192.168.1.20 · wlan0", as the choice lists it
+};
 
 // What the launcher may ask of the core.
 class LauncherHost {
@@ -34,6 +41,19 @@ public:
     virtual std::string logo_png() = 0;  // PNG bytes of the logo image
     virtual std::vector<std::pair<std::string, std::string>> web_meta() = 0;
     virtual void open_browser(const std::string& url) = 0;
+
+    // The computer's addresses to choose from, and which one lan_url() is.
+    virtual std::vector<AddressChoice> address_choices() = 0;
+    virtual std::size_t chosen_address() = 0;
+    // Shows the share at another of address_choices(): lan_url(), the page,
+    // the QR code and the metadata record follow.
+    virtual void choose_address(std::size_t index) = 0;
+    // The share's address by the computer's name on the network
+    // ("http://laptop.local:8080") while the share is announced; else empty.
+    virtual std::string network_name_url() = 0;
+    // The name of a connected network the system treats as public (its
+    // firewall then blocks other devices); empty when there is none.
+    virtual std::string public_network() = 0;
 };
 
 // What launch_gui came to.

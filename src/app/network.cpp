@@ -4,7 +4,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <cstdlib>
+
 #include "app/config.hpp"
+#include "platform/network_names.hpp"
 
 namespace razorezi {
 
@@ -49,8 +52,21 @@ int find_free_port(int start) {
     throw NoFreePort();
 }
 
+std::string first_address(const std::vector<LanAddress>& ranked, std::string_view preferred,
+                          const std::string& detected) {
+    if (ranked.empty()) return detected;
+    for (const auto& candidate : ranked) {
+        if (!preferred.empty() && (candidate.address == preferred || candidate.interface_name == preferred))
+            return candidate.address;
+    }
+    return ranked.front().address;
+}
+
 void detect_network(Config& config) {
-    config.lan_ip = get_lan_ip();
+    const std::string detected = get_lan_ip();
+    config.lan_addresses = rank_lan_addresses(platform::interface_list(), detected);
+    const char* preferred = std::getenv("RAZOREZI_ADDRESS");
+    config.lan_ip = first_address(config.lan_addresses, preferred != nullptr ? preferred : "", detected);
     config.http_port = find_free_port(8080);
     config.ws_port = find_free_port(config.http_port + 1);
 }

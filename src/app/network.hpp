@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/lan_addresses.hpp"
 
 namespace razorezi {
 
@@ -17,9 +21,17 @@ std::string get_lan_ip();
 // Throws NoFreePort when none can.
 int find_free_port(int start = 8080);
 
+// The address to show first among `ranked` (best first): the one
+// `preferred` names, by its address or its interface's name, else the best;
+// `detected` (the default route's, or loopback) when there is none.
+std::string first_address(const std::vector<LanAddress>& ranked, std::string_view preferred,
+                          const std::string& detected);
+
 struct Config;
 
-// Fills lan_ip, http_port and ws_port of `config`.
+// Fills lan_addresses, lan_ip, http_port and ws_port of `config`. The
+// environment variable RAZOREZI_ADDRESS (an address or an interface's name)
+// chooses another address than the best.
 void detect_network(Config& config);
 
 }  // namespace razorezi

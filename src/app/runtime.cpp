@@ -15,6 +15,7 @@
 
 #include "app/config.hpp"
 #include "http/tus/upload_sweeper.hpp"
+#include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"
 #include "share/share.hpp"
@@ -65,14 +66,21 @@ boost::asio::awaitable<void> return_free_memory_now_and_then() {
     }
 }
 
+SiteAddress site_address(const Config& config) {
+    return {lan_url(config), ws_url(config), get_web_meta(run_address(config))};
+}
+
 }  // namespace
 
-Runtime::Runtime()
+Runtime::Runtime(std::unique_ptr<ServiceRegistrar> registrar)
     : names_(platform::computer_name(), platform::interface_addresses),
+      registrar_(std::move(registrar)),
       ledger_(per_client_descriptors(connection_descriptors(platform::raise_descriptor_limit()))),
       pool_(WORKERS, WORK_WAITING_PER_CLIENT),
       pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT),
       archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT) {}
+
+Runtime::Runtime() : Runtime(platform::system_registrar()) {}
 
 Runtime::~Runtime() {
     shutdown();
@@ -119,7 +127,8 @@ void Runtime::start_servers(const Config& config) {
     start_hub_once(config.ws_port);
     start_uploads(share);
     RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
-    EndpointServices services{std::move(share),    SiteSettings{config.pin, lan_url(config), ws_url(config), get_web_meta(run_address(config))},
+    shown_ = std::make_shared<ShownAddress>(site_address(config));
+    EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
                               pool_,               pictures_,
@@ -136,11 +145,45 @@ void Runtime::start_servers(const Config& config) {
     http_->start();
     std::cout << "  \u2705 Razorezi running \u2192 " << lan_url(config) << "\n"
               << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
+    announce(config);
+    print_other_addresses(config);
+}
+
+// Only where other devices could reach the share: a computer without an
+// address on a network (or a test's loopback-only namespace) announces
+// nothing.
+void Runtime::announce(const Config& config) {
+    announcement_.reset();
+    if (!registrar_ || config.lan_addresses.empty()) return;
+    announcement_.emplace(*registrar_, platform::computer_name(), config.http_port);
+    if (announcement_->result().announced()) names_.add_name(announcement_->result().host_name);
+}
+
+// The running line shows the chosen address; these follow it: the name on
+// the network, then every other address with its interface.
+void Runtime::print_other_addresses(const Config& config) const {
+    if (const std::string name = network_name(); !name.empty())
+        std::cout << "  \U0001F3F7\uFE0F Name    : " << url_at(config, name) << "\n";
+    for (const auto& other : config.lan_addresses) {
+        if (other.address == config.lan_ip) continue;
+        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " ("
+                  << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
+    }
+    std::cout << std::flush;
+}
+
+void Runtime::show_address(const Config& config) {
+    if (shown_) shown_->change(site_address(config));
+}
+
+std::string Runtime::network_name() const {
+    return announcement_ ? announcement_->result().host_name : std::string();
 }
 
 void Runtime::shutdown() {
     if (http_) http_->shutdown();
     if (uploads_) uploads_->close();
+    announcement_.reset();
 }
 
 }  // namespace razorezi

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 
 #include "app/config.hpp"
 #include "http/http_server.hpp"
 #include "http/memory_budgets.hpp"
+#include "http/shown_address.hpp"
 #include "net/client_ledger.hpp"
 #include "http/pin_throttle.hpp"
 #include "http/tus/tus_uploads.hpp"
 #include "net/event_loops.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
+#include "net/share_announcement.hpp"
 #include "notify/hub.hpp"
 #include "archive/archive_budget.hpp"
 #include "images/thumbnailer.hpp"
@@ -25,6 +28,9 @@ namespace razorezi {
 // needs. One per process; everything stops with it.
 class Runtime {
 public:
+    // `registrar` announces the share on the network (the system's
+    // multicast DNS service, where there is one).
+    explicit Runtime(std::unique_ptr<ServiceRegistrar> registrar);
     Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -33,11 +39,20 @@ public:
     // Starts the hub (once: a retry after a failed HTTP bind reuses it) and
     // the HTTP server for the settings record `config`, and prints the
     // running lines. Throws std::system_error when the share folder cannot
-    // be opened or the HTTP port cannot be bound.
+    // be opened or the HTTP port cannot be bound. Where the computer has
+    // an address on a network, announces the share there too.
     void start_servers(const Config& config);
     // Stops accepting HTTP connections; returns once the accept loop has
-    // ended. Resumable uploads end too: their staging folder is removed.
+    // ended. Resumable uploads end too: their staging folder is removed,
+    // and the announcement is withdrawn.
     void shutdown();
+
+    // Shows the share at the address `config` names now (lan_ip): the
+    // page, the QR code and the metadata record follow.
+    void show_address(const Config& config);
+    // The computer's name on the network while the share is announced
+    // ("laptop.local"); empty otherwise.
+    std::string network_name() const;
 
     // The hub, once started and listening.
     Hub* hub() { return hub_.get(); }
@@ -45,8 +60,13 @@ public:
 private:
     void start_hub_once(int port);
     void start_uploads(const std::shared_ptr<const Share>& share);
+    void announce(const Config& config);
+    void print_other_addresses(const Config& config) const;
 
     ServerNames names_;
+    std::unique_ptr<ServiceRegistrar> registrar_;
+    std::optional<ShareAnnouncement> announcement_;  // while the share is announced
+    std::shared_ptr<ShownAddress> shown_;  // of the server running now
     ArchiveBudget archive_budget_;
     PinThrottle pin_throttle_;
     Thumbnailer thumbnailer_;

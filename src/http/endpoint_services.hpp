@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "about/identity.hpp"
+#include "http/shown_address.hpp"
 #include "share/share.hpp"
 
 namespace razorezi {
@@ -20,10 +20,8 @@ class TusUploads;
 
 // What the settings record says about this run that pages and checks need.
 struct SiteSettings {
-    std::string pin;      // the PIN deletions must present
-    std::string lan_url;  // the share's address, as shown to visitors
-    std::string ws_url;   // the live link's address
-    MetaRecord meta;      // the metadata record, as /api/meta gives it
+    std::string pin;                            // the PIN deletions must present
+    std::shared_ptr<const ShownAddress> shown;  // the share's address as visitors are shown it
 };
 
 // Everything an endpoint uses besides its request, handed over by the owner

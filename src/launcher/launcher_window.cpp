@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "about/identity.hpp"
 #include "launcher/about_dialog.hpp"
 #include "launcher/clickable_label.hpp"
+#include "launcher/connect_help.hpp"
 #include "launcher/logo.hpp"
 #include "launcher/share_label.hpp"
 #include "launcher/style.hpp"
@@ -70,6 +72,19 @@ QWidget* with_margins(QWidget* inner, int left, int top, int right, int bottom,
     box->setSpacing(0);
     box->addWidget(inner, align == Qt::Alignment() ? 1 : 0, align);
     return holder;
+}
+
+// The QR code of `url`, or a null picture after printing why there is none.
+QPixmap qr_pixmap(LauncherHost& host, const QString& url) {
+    std::string error;
+    const std::string png = host.qr_png(url.toStdString(), error);
+    QPixmap qr;
+    if (!png.empty()) qr.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()), "PNG");
+    if (qr.isNull()) {
+        if (error.empty()) error = "the QR image could not be decoded";
+        std::cout << "  [Razorezi] QR error: " << error << std::endl;
+    }
+    return qr;
 }
 
 bool names_a_folder(const QString& text) {
@@ -285,6 +300,7 @@ void LauncherWindow::show_running() {
     add_qr(column, url);
 
     auto* link = new ClickableLabel;
+    url_label_ = link;
     link->setObjectName("url-label");
     link->setText(url);
     QFont link_font = courier(10);
@@ -293,6 +309,8 @@ void LauncherWindow::show_running() {
     link->set_link_colours(ACCENT, URL_HOVER, BG);
     connect(link, &ClickableLabel::clicked, this, &LauncherWindow::open_lan_url);
     column->addWidget(with_margins(link, 0, 0, 0, 2, Qt::AlignHCenter));
+    add_address_choice(column);
+    add_network_name(column);
 
     auto* share = wrapped_label(QString::fromStdString(share_label_text(host_.config().share_dir.value_or(""))),
                                 WRAP, helvetica(8), MUTED);
@@ -314,6 +332,8 @@ void LauncherWindow::show_running() {
     row->addWidget(open, 1);
     row->addWidget(stop, 1);
     column->addWidget(buttons);
+    add_public_network_warning(column);
+    add_help_link(column);
     add_footer(column);
 
     // A widget added to a window already on screen would only show once the
@@ -325,25 +345,94 @@ void LauncherWindow::show_running() {
 }
 
 void LauncherWindow::add_qr(QVBoxLayout* column, const QString& url) {
-    std::string error;
-    const std::string png = host_.qr_png(url.toStdString(), error);
-    QPixmap qr;
-    if (!png.empty()) qr.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()), "PNG");
+    const QPixmap qr = qr_pixmap(host_, url);
     if (qr.isNull()) {
-        if (error.empty()) error = "the QR image could not be decoded";
-        std::cout << "  [Razorezi] QR error: " << error << std::endl;
         auto* fallback = plain_label("[QR unavailable]", QApplication::font(), MUTED);
         fallback->setObjectName("qr-fallback");
         column->addWidget(with_margins(fallback, 0, 8, 0, 8, Qt::AlignHCenter));
         return;
     }
-    auto* picture = new ClickableLabel;
-    picture->setObjectName("qr-code");
-    picture->setPixmap(qr);
-    picture->setStyleSheet(QString("background: %1;").arg(QR_BG));
-    connect(picture, &ClickableLabel::clicked, this, &LauncherWindow::open_lan_url);
-    column->addWidget(with_margins(picture, PAD, 8, PAD, 4, Qt::AlignHCenter));
+    qr_code_ = new ClickableLabel;
+    qr_code_->setObjectName("qr-code");
+    qr_code_->setPixmap(qr);
+    qr_code_->setStyleSheet(QString("background: %1;").arg(QR_BG));
+    connect(qr_code_, &ClickableLabel::clicked, this, &LauncherWindow::open_lan_url);
+    column->addWidget(with_margins(qr_code_, PAD, 8, PAD, 4, Qt::AlignHCenter));
 }
+
+// A code that cannot be drawn for the new address shows no code rather
+// than the old address's.
+void LauncherWindow::show_qr(const QString& url) {
+    if (qr_code_ == nullptr) return;
+    const QPixmap qr = qr_pixmap(host_, url);
+    if (qr.isNull()) {
+        qr_code_->setPixmap(QPixmap());
+        qr_code_->setText("[QR unavailable]");
+        return;
+    }
+    qr_code_->setPixmap(qr);
+}
+
+void LauncherWindow::add_address_choice(QVBoxLayout* column) {
+    address_choice_ = new QComboBox;
+    address_choice_->setObjectName("address-choice");
+    address_choice_->setFont(helvetica(8));
+    address_choice_->setToolTip("The address the QR code and the link show");
+    for (const AddressChoice& choice : host_.address_choices())
+        address_choice_->addItem(QString::fromStdString(choice.label), QString::fromStdString(choice.url));
+    address_choice_->setCurrentIndex(static_cast<int>(host_.chosen_address()));
+    address_choice_->setEnabled(address_choice_->count() > 1);
+    connect(address_choice_, &QComboBox::currentIndexChanged, this, &LauncherWindow::choose_address);
+    column->addWidget(with_margins(address_choice_, PAD, 2, PAD, 4, Qt::AlignHCenter));
+}
+
+void LauncherWindow::choose_address(int index) {
+    if (index < 0 || state_ != State::running) return;
+    host_.choose_address(static_cast<std::size_t>(index));
+    const QString url = QString::fromStdString(host_.lan_url());
+    url_label_->setText(url);
+    show_qr(url);
+    centre();
+}
+
+void LauncherWindow::add_network_name(QVBoxLayout* column) {
+    const std::string url = host_.network_name_url();
+    if (url.empty()) return;
+    auto* name = new ClickableLabel;
+    name->setObjectName("network-name");
+    name->setText(qt("or ") + QString::fromStdString(url));
+    name->setFont(courier(9));
+    name->set_link_colours(MUTED, URL_HOVER, BG);
+    connect(name, &ClickableLabel::clicked, this, [this, url] { host_.open_browser(url); });
+    column->addWidget(with_margins(name, 0, 0, 0, 4, Qt::AlignHCenter));
+}
+
+void LauncherWindow::add_public_network_warning(QVBoxLayout* column) {
+    const std::string network = host_.public_network();
+    if (network.empty()) return;
+    auto* warning = wrapped_label(
+        qt("\u26A0\uFE0F Windows treats the network \u201C") + QString::fromStdString(network) +
+            qt("\u201D as Public and blocks phones. Make it Private: Settings \u2192 Network & Internet \u2192 ") +
+            QString::fromStdString(network) + qt(" \u2192 Private network."),
+        WRAP, helvetica(8), STATUS_FG);
+    warning->setObjectName("public-network");
+    warning->setAlignment(Qt::AlignHCenter);
+    column->addWidget(with_margins(warning, PAD, 0, PAD, 8, Qt::AlignHCenter));
+}
+
+void LauncherWindow::add_help_link(QVBoxLayout* column) {
+    auto* help = new ClickableLabel;
+    help->setObjectName("help-link");
+    help->setText(qt("\u2753 Phone cannot connect?"));
+    QFont font = helvetica(8);
+    font.setUnderline(true);
+    help->setFont(font);
+    help->set_link_colours(SECONDARY_FG, URL_HOVER, BG);
+    connect(help, &ClickableLabel::clicked, this, &LauncherWindow::show_connect_help);
+    column->addWidget(with_margins(help, 0, 0, 0, 4, Qt::AlignHCenter));
+}
+
+void LauncherWindow::show_connect_help() { launcher::show_connect_help(this); }
 
 void LauncherWindow::open_lan_url() { host_.open_browser(host_.lan_url()); }
 

@@ -4,6 +4,7 @@
 
 #include "app/launcher_api.hpp"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +12,7 @@ class QVBoxLayout;
 
 namespace razorezi::launcher {
 
+class ClickableLabel;
 class WrapLabel;
 
 // The launcher window: the setup state (folder, PIN, Start), then, once the
@@ -35,6 +37,10 @@ public:
     void start_sharing();
     void stop_sharing();
     void show_about();
+    void show_connect_help();
+    // Shows the share at the address_choices() entry `index`: the text, the
+    // QR code, the page and the metadata record follow.
+    void choose_address(int index);
 
 signals:
     void finished();
@@ -52,6 +58,11 @@ private:
     void build_setup();
     void show_running();
     void add_qr(QVBoxLayout* column, const QString& url);
+    void show_qr(const QString& url);
+    void add_address_choice(QVBoxLayout* column);
+    void add_network_name(QVBoxLayout* column);
+    void add_public_network_warning(QVBoxLayout* column);
+    void add_help_link(QVBoxLayout* column);
     void set_status(const QString& text);
     void set_start_look(bool enabled);
     void open_lan_url();
@@ -67,6 +78,9 @@ private:
     QLineEdit* pin_field_ = nullptr;
     WrapLabel* status_ = nullptr;
     QPushButton* start_button_ = nullptr;
+    ClickableLabel* url_label_ = nullptr;
+    ClickableLabel* qr_code_ = nullptr;  // none when the first QR code failed
+    QComboBox* address_choice_ = nullptr;
 };
 
 }  // namespace razorezi::launcher

@@ -57,8 +57,22 @@ bool ServerNames::names_this_server(std::string_view host) const {
     if (const std::string address = canonical_address(name); !address.empty())
         return is_loopback(address) || is_own_address(address);
     if (name == "localhost") return true;
+    if (is_added_name(name)) return true;
     if (computer_name_.empty()) return false;
     return name == computer_name_ || name == computer_name_ + std::string(LOCAL_SUFFIX);
+}
+
+void ServerNames::add_name(std::string_view name) {
+    std::string added = host_part(name);
+    if (added.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (std::find(added_names_.begin(), added_names_.end(), added) == added_names_.end())
+        added_names_.push_back(std::move(added));
+}
+
+bool ServerNames::is_added_name(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return std::find(added_names_.begin(), added_names_.end(), name) != added_names_.end();
 }
 
 bool ServerNames::is_own_address(const std::string& address) const {

@@ -30,8 +30,13 @@ public:
     // trailing dot and the port do not matter.
     bool names_this_server(std::string_view host) const;
 
+    // Answers `name` too ("laptop-2.local"): the name the system's
+    // multicast DNS responder announces, where it differs from the computer's.
+    void add_name(std::string_view name);
+
 private:
     bool is_own_address(const std::string& address) const;
+    bool is_added_name(const std::string& name) const;
 
     std::string computer_name_;  // lower case
     AddressSource addresses_;
@@ -40,6 +45,7 @@ private:
     mutable std::vector<std::string> known_;
     mutable Clock::time_point read_at_{};
     mutable bool read_ = false;
+    std::vector<std::string> added_names_;  // lower case, guarded by mutex_
 };
 
 }  // namespace razorezi

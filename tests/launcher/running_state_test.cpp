@@ -27,13 +27,6 @@ std::string png_of_size(int side) {
 
 class RunningState : public WindowTest {
 protected:
-    // Chooses the folder and starts sharing through the Start button.
-    void start_sharing() {
-        open_window();
-        window->set_folder_text(folder_text());
-        QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
-        ASSERT_TRUE(window->running());
-    }
     std::string url() { return "http://127.0.0.1:" + std::to_string(host.config().http_port); }
 };
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <memory>
 
@@ -36,6 +37,14 @@ protected:
         window = std::make_unique<launcher::LauncherWindow>(host);
         window->show();
         return *window;
+    }
+
+    // Chooses the folder and starts sharing through the Start button.
+    void start_sharing() {
+        open_window();
+        window->set_folder_text(folder_text());
+        QTest::mouseClick(child<QPushButton>("start-button"), Qt::LeftButton);
+        ASSERT_TRUE(window->running());
     }
 
     template <typename Widget>

@@ -6,7 +6,7 @@ namespace razorezi {
 
 Response serve_meta(const Request&, const EndpointServices& services) {
     boost::json::object record;
-    for (const auto& [key, value] : services.site.meta) record[key] = value;
+    for (const auto& [key, value] : services.site.shown->now()->meta) record[key] = value;
     return json_reply(record);
 }
 

@@ -16,7 +16,8 @@ constexpr std::string_view PAGE_POLICY = "frame-ancestors 'self'";
 }  // namespace
 
 Response serve_page(const Request&, const EndpointServices& services) {
-    std::string page = build_html(services.site.lan_url, services.site.ws_url, LOGO_URI);
+    const auto shown = services.site.shown->now();
+    std::string page = build_html(shown->lan_url, shown->ws_url, LOGO_URI);
     Response response;
     response.headers = {{"Content-Type", "text/html; charset=utf-8"},
                         {"Content-Length", std::to_string(page.size())},

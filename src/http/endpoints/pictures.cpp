@@ -45,7 +45,7 @@ boost::asio::awaitable<Response> serve_thumbnail(const Request& request, BodyStr
 Response serve_qr(const Request&, const EndpointServices& services) {
     std::string png;
     try {
-        png = generate_qr_png(services.site.lan_url);
+        png = generate_qr_png(services.site.shown->now()->lan_url);
     } catch (const std::exception& error) {
         return error_json(500, failure_text(error));
     }

@@ -43,9 +43,9 @@ std::string utf8_of(const std::wstring& text) {
     return out;
 }
 
-}  // namespace
-
-std::vector<std::string> interface_addresses() {
+// The adapters and their addresses as GetAdaptersAddresses fills them in;
+// empty when they cannot be read.
+std::vector<unsigned char> adapter_table() {
     const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
     ULONG size = FIRST_BUFFER;
     std::vector<unsigned char> buffer;
@@ -55,14 +55,49 @@ std::vector<std::string> interface_addresses() {
         result = ::GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
                                         reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
     }
-    if (result != NO_ERROR) return {};
-    std::vector<std::string> addresses;
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
+    if (result != NO_ERROR) buffer.clear();
+    return buffer;
+}
+
+// VPNs show as tunnels or dial-up links; WireGuard and similar drivers as
+// the "proprietary virtual" type; Hyper-V, VirtualBox and VMware switches
+// as Ethernet, told apart by their description only.
+AdapterKind kind_of(const IP_ADAPTER_ADDRESSES& adapter) {
+    switch (adapter.IfType) {
+        case IF_TYPE_TUNNEL:
+        case IF_TYPE_PPP: return AdapterKind::tunnel;
+        case IF_TYPE_PROP_VIRTUAL: return AdapterKind::virtual_adapter;
+        case IF_TYPE_ETHERNET_CSMACD:
+        case IF_TYPE_IEEE80211: return AdapterKind::hardware;
+        default: return AdapterKind::unknown;
+    }
+}
+
+std::string text_of(const wchar_t* text) { return text == nullptr ? "" : utf8_of(text); }
+
+}  // namespace
+
+std::vector<InterfaceAddress> interface_list() {
+    const std::vector<unsigned char> table = adapter_table();
+    if (table.empty()) return {};
+    std::vector<InterfaceAddress> list;
+    for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(table.data()); adapter != nullptr;
          adapter = adapter->Next) {
+        const bool loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+        const bool up = adapter->OperStatus == IfOperStatusUp;
         for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr; unicast = unicast->Next) {
-            if (std::string text = address_text(unicast->Address); !text.empty()) addresses.push_back(std::move(text));
+            std::string text = address_text(unicast->Address);
+            if (text.empty()) continue;
+            list.push_back({text_of(adapter->FriendlyName), std::move(text), text_of(adapter->Description),
+                            kind_of(*adapter), up, loopback});
         }
     }
+    return list;
+}
+
+std::vector<std::string> interface_addresses() {
+    std::vector<std::string> addresses;
+    for (auto& entry : interface_list()) addresses.push_back(std::move(entry.address));
     return addresses;
 }
 

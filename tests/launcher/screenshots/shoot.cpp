@@ -1,12 +1,15 @@
 // Drives the launcher on a real X display (Xvfb) over the real core and
-// saves what the screen shows: the setup state, the running state and the
-// About dialog. Usage: launcher_screenshots OUTPUT_FOLDER
+// saves what the screen shows: the setup state, the running state, its
+// address choice opened, the connection help and the About dialog.
+// Usage: launcher_screenshots OUTPUT_FOLDER
 // Run inside the loopback-only namespace: it starts the servers.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QScreen>
 #include <QtTest/QTest>
 #include <cstdio>
@@ -25,6 +28,18 @@ bool shoot(QWidget* window, const QString& file) {
     if (!QTest::qWaitForWindowExposed(window)) return false;
     QTest::qWait(300);  // let the last paint reach the server
     const QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.isNull() || !shot.save(file, "PNG")) return false;
+    std::cout << "saved " << file.toStdString() << " (" << shot.width() << " x " << shot.height() << ")\n";
+    return true;
+}
+
+// Saves the screen's pixels under a window and the popup it opened (a
+// popup is a window of its own, beside its owner's).
+bool shoot_with_popup(QWidget* window, QWidget* popup, const QString& file) {
+    if (!QTest::qWaitForWindowExposed(popup)) return false;
+    QTest::qWait(300);
+    const QRect area = window->frameGeometry().united(popup->frameGeometry());
+    const QPixmap shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (shot.isNull() || !shot.save(file, "PNG")) return false;
     std::cout << "saved " << file.toStdString() << " (" << shot.width() << " x " << shot.height() << ")\n";
     return true;
@@ -49,7 +64,12 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
     razorezi::testing::TestHost host;
-    host.config().lan_ip = "127.0.0.1";
+    // A laptop on Wi-Fi that also runs Docker and a VPN (the addresses are
+    // only shown: the servers listen inside the loopback-only namespace).
+    host.config().lan_addresses = {{"wlan0", "192.168.1.20", false},
+                                   {"docker0", "172.17.0.1", true},
+                                   {"tailscale0", "100.101.102.103", true}};
+    host.config().lan_ip = "192.168.1.20";
     host.config().http_port = 8080;
     host.config().ws_port = 8081;
 
@@ -61,6 +81,17 @@ int main(int argc, char** argv) {
 
     window.findChild<QPushButton*>("start-button")->click();
     ok = ok && window.running() && shoot(&window, out.filePath("launcher-running.png"));
+
+    auto* choice = window.findChild<QComboBox*>("address-choice");
+    if (choice != nullptr) choice->showPopup();
+    QWidget* popup = choice != nullptr ? choice->view()->window() : nullptr;
+    ok = ok && popup != nullptr && shoot_with_popup(&window, popup, out.filePath("launcher-address-choice.png"));
+    if (choice != nullptr) choice->hidePopup();
+
+    window.show_connect_help();
+    auto* help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ok = ok && help != nullptr && shoot(help, out.filePath("launcher-connect-help.png"));
+    if (help != nullptr) help->close();
 
     window.show_about();
     auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());

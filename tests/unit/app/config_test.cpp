@@ -57,6 +57,44 @@ TEST(Identity, TermsAndPrivacyHaveTheirLineShape) {
     EXPECT_NE(std::string(PRIVACY).find("user\u2019s LAN"), std::string::npos);
 }
 
+TEST(FirstAddress, TheOneNamedByAddressOrInterfaceElseTheBestElseWhatDetectionFound) {
+    const std::vector<LanAddress> ranked = {
+        {"wlan0", "192.168.1.20", false}, {"eth1", "10.0.0.7", false}, {"docker0", "172.17.0.1", true}};
+    struct Case {
+        std::vector<LanAddress> ranked;
+        const char* preferred;
+        const char* first;
+    };
+    const Case cases[] = {
+        {ranked, "", "192.168.1.20"},
+        {ranked, "10.0.0.7", "10.0.0.7"},
+        {ranked, "docker0", "172.17.0.1"},
+        {ranked, "10.9.9.9", "192.168.1.20"},  // no such address here: the best
+        {{}, "docker0", "127.0.0.1"},          // nothing usable: what detection found
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_address(c.ranked, c.preferred, "127.0.0.1"), c.first) << c.preferred;
+}
+
+TEST(AddressChoices, AreTheAddressesLedByTheShownOneWhenItIsNoneOfThem) {
+    Config config = start_config();
+    config.http_port = 8080;
+    config.lan_addresses = {{"wlan0", "192.168.1.20", false}, {"lan0", "fd12::5", false}};
+    config.lan_ip = "fd12::5";
+    ASSERT_EQ(address_choices(config).size(), 2u);
+    EXPECT_EQ(address_choices(config)[1].address, "fd12::5");
+    EXPECT_EQ(lan_url(config), "http://[fd12::5]:8080");
+    config.ws_port = 8081;
+    EXPECT_EQ(ws_url(config), "ws://[fd12::5]:8081");
+
+    config.lan_ip = "127.0.0.1";
+    const auto choices = address_choices(config);
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0].address, "127.0.0.1");
+    EXPECT_EQ(choices[0].interface_name, "");
+    EXPECT_EQ(lan_url(config), "http://127.0.0.1:8080");
+    EXPECT_EQ(url_at(config, "laptop.local"), "http://laptop.local:8080");
+}
+
 TEST(FindFreePort, SkipsAPortThatIsTaken) {
     const int free_port = find_free_port(20000);
     ASSERT_GE(free_port, 20000);

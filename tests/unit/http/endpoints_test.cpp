@@ -102,8 +102,10 @@ protected:
     MemoryBudgets memory;
     ClientLedger ledger{64};
     ServerNames names{"laptop", [] { return std::vector<std::string>{"192.168.1.20"}; }};
+    std::shared_ptr<ShownAddress> shown =
+        std::make_shared<ShownAddress>(SiteAddress{"http://127.0.0.1:1", "ws://127.0.0.1:2", {{"IP", "127.0.0.1"}}});
     EndpointServices services{std::make_shared<const Share>(tmp.open()),
-                              SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
+                              SiteSettings{"4321", shown},
                               throttle,
                               budget,
                               thumbnailer,
@@ -215,6 +217,26 @@ TEST_F(EndpointsTest, ThePageCarriesTheRunsAddresses) {
     ASSERT_NE(page.text(), nullptr);
     EXPECT_NE(page.text()->find("http://127.0.0.1:1"), std::string::npos);
     EXPECT_NE(page.text()->find("ws://127.0.0.1:2"), std::string::npos);
+}
+
+// The person running the share chose another of the computer's addresses:
+// the page, the metadata record and the QR code follow at once.
+TEST_F(EndpointsTest, AnotherChosenAddressReachesThePageTheRecordAndTheQrCode) {
+    const Response qr_before = answer(get("/qr"));
+    shown->change({"http://192.168.77.5:1", "ws://192.168.77.5:2", {{"IP", "192.168.77.5"}}});
+    const Response page = answer(get("/"));
+    ASSERT_NE(page.text(), nullptr);
+    EXPECT_NE(page.text()->find("const LAN_URL = 'http://192.168.77.5:1';"), std::string::npos);
+    EXPECT_NE(page.text()->find("const WS_URL = 'ws://192.168.77.5:2';"), std::string::npos);
+    EXPECT_EQ(page.text()->find("127.0.0.1:1"), std::string::npos);
+    const Response meta = answer(get("/api/meta"));
+    ASSERT_NE(meta.text(), nullptr);
+    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5"})");
+    const Response qr_after = answer(get("/qr"));
+    ASSERT_EQ(qr_after.status, 200u);
+    ASSERT_NE(qr_before.text(), nullptr);
+    ASSERT_NE(qr_after.text(), nullptr);
+    EXPECT_NE(*qr_after.text(), *qr_before.text());
 }
 
 TEST(Routes, BodyLimitsAreSetPerRoute) {

@@ -120,9 +120,10 @@ protected:
     MemoryBudgets memory;
     ClientLedger ledger{64};
     ServerNames names{"laptop", [] { return std::vector<std::string>{}; }};
-    EndpointServices services{share,  SiteSettings{"4321", "http://127.0.0.1:1", "ws://127.0.0.1:2", {}},
-                              throttle, budget, thumbnailer, refresh, workers, pictures, archives, memory, ledger, names,
-                              uploads};
+    std::shared_ptr<ShownAddress> shown =
+        std::make_shared<ShownAddress>(SiteAddress{"http://127.0.0.1:1", "ws://127.0.0.1:2", {}});
+    EndpointServices services{share,    SiteSettings{"4321", shown}, throttle, budget, thumbnailer, refresh, workers,
+                              pictures, archives, memory, ledger, names, uploads};
 };
 
 TEST_F(TusEndpoints, AnUploadIsCreatedWrittenAndStoredWithOneRefresh) {
