@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/service_registrar.hpp"
+#include "platform/service_registrar.hpp"
 
 namespace razorezi {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "net/service_registrar.hpp"
+#include "platform/service_registrar.hpp"
 
 namespace razorezi::platform {
 

@@ -14,7 +14,7 @@
 
 #include "app/config.hpp"
 #include "app/core_host.hpp"
-#include "net/service_registrar.hpp"
+#include "platform/service_registrar.hpp"
 #include "platform/unique_file.hpp"
 
 namespace razorezi::testing {

@@ -15,7 +15,25 @@ let uploadDrawTimer = 0;
 let uploadTicker = 0;
 
 function uploadsChanged() {
+  keepAwakeWhileBusy();
   if (!uploadDrawTimer) uploadDrawTimer = setTimeout(drawUploads, UPLOAD_DRAW_MS);
+}
+
+// The screen stays on for as long as files are on their way, and while
+// anything is, the speed, time left and waits move on their own. Decided
+// at every change, not at the next drawing: a small file may come and go
+// between two drawings.
+function keepAwakeWhileBusy() {
+  const busy = uploadsBusy();
+  if (busy && !uploadTicker) {
+    uploadTicker = setInterval(uploadsChanged, 1000);
+    keepScreenAwake(true);
+  }
+  if (!busy && uploadTicker) {
+    clearInterval(uploadTicker);
+    uploadTicker = 0;
+    keepScreenAwake(false);
+  }
 }
 
 function humanSize(bytes) {
@@ -46,18 +64,6 @@ function drawUploads() {
   }
   for (const item of shown) drawUploadRow(item);
   drawUploadTotals(shown);
-  // While anything is on its way, the speed, time left and waits move on their own.
-  // The screen stays on for as long as files are on their way.
-  const busy = uploadsBusy();
-  if (busy && !uploadTicker) {
-    uploadTicker = setInterval(uploadsChanged, 1000);
-    keepScreenAwake(true);
-  }
-  if (!busy && uploadTicker) {
-    clearInterval(uploadTicker);
-    uploadTicker = 0;
-    keepScreenAwake(false);
-  }
 }
 
 function drawUploadRow(item) {
