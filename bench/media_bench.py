@@ -8,6 +8,10 @@
   and ImageMagick `convert -thumbnail` run file by file (on a quarter of the
   files, scaled up, to bound the run). Bars: <= 1.5 x
   vipsthumbnail, >= 3 x faster than convert.
+- Listing while pictures are made: a visitor's listing of a 1,000-entry
+  folder, timed again and again while another client asks for 200
+  thumbnails of those photos at once (its grid), against the same listing
+  on an idle server. Bar: median <= 3 x the idle listing, worst < 1 s.
 
 Run through bench/media.sh, which puts it in a loopback-only namespace.
 """
@@ -184,18 +188,74 @@ def bench_thumbnails(work):
         server.stop()
 
 
+def bench_listing_during_thumbnails(work):
+    share = work / "share-latency"
+    share.mkdir()
+    names = make_photos(share / "photos", count=200)
+    (share / "folder").mkdir()
+    for i in range(1000):
+        (share / "folder" / f"note-{i:04d}.txt").write_text("x")
+    server = Server(share)
+    try:
+        fetch_listing = lambda: server.fetch_length("/api/files?path=folder")  # noqa: E731
+        idle = []
+        for _ in range(30):
+            took, reply = timed(fetch_listing)
+            assert reply[0] == 200
+            idle.append(took)
+        pictures_done = threading.Event()
+        failures = []
+
+        def grid():
+            def one(name):
+                status, _ = server.fetch_length("/thumb/" + urllib.parse.quote("photos/" + name, safe=""))
+                if status != 200:
+                    failures.append((name, status))
+            threads = [threading.Thread(target=one, args=(name,)) for name in names]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            pictures_done.set()
+
+        started = time.perf_counter()
+        grid_thread = threading.Thread(target=grid)
+        grid_thread.start()
+        during = []
+        while not pictures_done.is_set():
+            took, reply = timed(fetch_listing)
+            assert reply[0] == 200
+            during.append(took)
+        grid_thread.join()
+        pictures_took = time.perf_counter() - started
+        assert not failures, failures[:5]
+        idle.sort()
+        during.sort()
+        idle_median = idle[len(idle) // 2]
+        during_median = during[len(during) // 2]
+        print(f"listing during thumbnails: 200 thumbnails at once took {pictures_took:.1f} s; "
+              f"{len(during)} listings of 1,000 entries meanwhile")
+        print(f"  listing idle: median {idle_median * 1000:.1f} ms; during: median {during_median * 1000:.1f} ms, "
+              f"worst {during[-1] * 1000:.1f} ms")
+        print(f"  ratio during / idle (median) {during_median / idle_median:.2f} (bar <= 3); "
+              f"worst {during[-1] * 1000:.0f} ms (bar < 1000 ms)")
+    finally:
+        server.stop()
+
+
+BENCHMARKS = {"zip": bench_zip, "thumbnails": bench_thumbnails, "latency": bench_listing_during_thumbnails}
+
+
 def main():
-    which = sys.argv[1:] or ["zip", "thumbnails"]
-    unknown = [name for name in which if name not in ("zip", "thumbnails")]
+    which = sys.argv[1:] or ["zip", "thumbnails", "latency"]
+    unknown = [name for name in which if name not in BENCHMARKS]
     if unknown:
-        sys.exit(f"unknown benchmark {unknown[0]!r} (zip, thumbnails), or no razorezi binary at that path")
+        sys.exit(f"unknown benchmark {unknown[0]!r} (zip, thumbnails, latency), or no razorezi binary at that path")
     with tempfile.TemporaryDirectory(prefix="razorezi-media-bench-") as temp:
         work = pathlib.Path(temp)
         os.environ["TMPDIR"] = temp  # razorezi's temporary archives land here too
-        if "zip" in which:
-            bench_zip(work)
-        if "thumbnails" in which:
-            bench_thumbnails(work)
+        for name in which:
+            BENCHMARKS[name](work)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 // measured in the same run, rounds alternate, and each side's best round is
 // compared:
 //   - 1 GiB as the page sends it (its 16 MiB chunks, one PATCH per chunk,
-//     with tus-js-client set to the page's chunk size and waits) against the
-//     same bytes in one multipart /upload from the same Node process;
+//     each body read from the file as fetch sends a File slice) against the
+//     same bytes in one multipart /upload from the same Node process; and
+//     tus-js-client set to the page's chunk size and waits (it buffers each
+//     chunk in memory in Node: the client, not the server, sets its pace);
 //   - tus-js-client with its defaults (the whole file in one PATCH) against
 //     razorezi and against @tus/server with its file store (own process);
 //   - the page's way through a relay that cuts the connection every 64 MiB
@@ -109,6 +111,44 @@ function multipartUpload(baseUrl, file, name) {
   });
 }
 
+// One tus request; resolves with the reply's status and headers.
+function tusRequest(url, method, headers, body) {
+  const target = new URL(requireLoopback(url));
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: target.hostname, port: target.port, path: target.pathname, method, agent: false,
+      headers: { 'Tus-Resumable': '1.0.0', ...headers },
+    }, reply => {
+      reply.resume();
+      reply.on('end', () => resolve({ status: reply.statusCode, headers: reply.headers }));
+    });
+    request.on('error', reject);
+    if (!body) return request.end();
+    body.on('error', reject);
+    body.pipe(request);
+  });
+}
+
+// The file sent as web/scripts/tus.js sends it: a creation, then one PATCH
+// per chunk whose body is read straight from the file (as a browser's fetch
+// sends a slice of a File), one after the other.
+async function pageUpload(baseUrl, file, chunkBytes, metadata) {
+  const size = fs.statSync(file).size;
+  const encoded = Object.entries(metadata).filter(([, value]) => value)
+    .map(([key, value]) => `${key} ${Buffer.from(value).toString('base64')}`).join(',');
+  const created = await tusRequest(baseUrl + '/api/tus/', 'POST', { 'Upload-Length': size, 'Upload-Metadata': encoded });
+  if (created.status !== 201) throw new Error(`creation: ${created.status}`);
+  const upload = new URL(created.headers.location, baseUrl).href;
+  for (let offset = 0; offset < size; offset += chunkBytes) {
+    const end = Math.min(size, offset + chunkBytes);
+    const body = fs.createReadStream(file, { start: offset, end: end - 1, highWaterMark: MIB });
+    const sent = await tusRequest(upload, 'PATCH', {
+      'Upload-Offset': offset, 'Content-Type': 'application/offset+octet-stream', 'Content-Length': end - offset,
+    }, body);
+    if (sent.status !== 204) throw new Error(`PATCH at ${offset}: ${sent.status}`);
+  }
+}
+
 // @tus/server in a process of its own.
 function startReference() {
   const child = spawn(process.execPath, [path.join(ROOT, 'tests/tus/tools/serve-reference.mjs')], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -173,7 +213,8 @@ async function main() {
   const loadStart = os.loadavg()[0];
   console.log(`size ${SIZE / MIB} MiB, ${ROUNDS} rounds, page chunk ${page.chunkBytes / MIB} MiB, cut every ${CUT_EVERY / MIB} MiB`);
   const { runs, idleKiB } = await uploadRounds(page);
-  const faults = runFaultSuite();
+  // TUS_BENCH_FAULTS=0: the uploads alone (a quick look; nothing is recorded then).
+  const faults = process.env.TUS_BENCH_FAULTS === '0' ? { passed: false, cases: [], seconds: 0, output: '' } : runFaultSuite();
   report({ runs, idleKiB, faults, loadStart, page });
 }
 
@@ -196,7 +237,7 @@ async function measureAll(share, source, digest, page) {
   const reference = await startReference();
   const pid = server.proc.pid;
   const idleKiB = residentKiB(pid);
-  const runs = { multipart: [], pageChunks: [], oneRequest: [], reference: [], uncut: [], cut: [] };
+  const runs = { multipart: [], pageWay: [], pageChunks: [], oneRequest: [], reference: [], uncut: [], cut: [] };
   const metadata = { filename: 'bench.bin', dir: '', batch: 'bench' };
   const pageWay = { chunkSize: page.chunkBytes, retryDelays: page.retryDelays, idleMs: 30_000, metadata };
   const bench = { share, source, digest, pid, runs, server, reference, pageWay, metadata };
@@ -221,6 +262,7 @@ async function oneRound(bench, round) {
     console.log(`round ${round} ${kind}: ${fixed(run.seconds)} s, ${fixed(mibps(run.seconds), 0)} MiB/s, cpu ${fixed(run.cpu)} s, peak ${mib(run.peakKiB)}`);
   };
   await razoreziRun('multipart', () => multipartUpload(server.url, source, 'bench.bin'));
+  await razoreziRun('pageWay', () => pageUpload(server.url, source, pageWay.chunkSize, metadata));
   await razoreziRun('pageChunks', () => tusUpload(source, server.url + '/api/tus/', pageWay));
   await razoreziRun('oneRequest', () => tusUpload(source, server.url + '/api/tus/', { metadata }));
   const ref = await measured(reference.child.pid, () => tusUpload(source, reference.url + '/api/tus/', { metadata }));
@@ -244,17 +286,19 @@ function report({ runs, idleKiB, faults, loadStart, page }) {
   const perGiB = run => run.cpu / (SIZE / (1 << 30));
   const minCpu = list => Math.min(...list.map(perGiB));
   const peak = list => Math.max(...list.map(run => run.peakKiB));
-  const pageRatio = best(runs.multipart) / best(runs.pageChunks);
+  const pageRatio = best(runs.multipart) / best(runs.pageWay);
+  const clientRatio = best(runs.multipart) / best(runs.pageChunks);
   const refRatio = best(runs.reference) / best(runs.oneRequest);
   const cutRatio = best(runs.cut) / best(runs.uncut);
-  const tusPeak = Math.max(peak(runs.pageChunks), peak(runs.oneRequest), peak(runs.cut));
+  const tusPeak = Math.max(peak(runs.pageWay), peak(runs.pageChunks), peak(runs.oneRequest), peak(runs.cut));
   const rows = [
     '| measurement | anchor | razorezi | bar | met |',
     '|---|---|---|---|---|',
-    `| Upload ${size} as the page sends it (${page.chunkBytes / MIB} MiB chunks, one PATCH each), throughput, best of ${ROUNDS} | one multipart /upload (${fixed(mibps(best(runs.multipart)), 0)} MiB/s) | ${fixed(pageRatio)} x (${fixed(mibps(best(runs.pageChunks)), 0)} MiB/s) | >= 0.9 | ${met(pageRatio >= 0.9)} |`,
+    `| Upload ${size} as the page sends it (${page.chunkBytes / MIB} MiB chunks, one PATCH each, bodies read from the file), throughput, best of ${ROUNDS} | one multipart /upload (${fixed(mibps(best(runs.multipart)), 0)} MiB/s) | ${fixed(pageRatio)} x (${fixed(mibps(best(runs.pageWay)), 0)} MiB/s) | >= 0.9 | ${met(pageRatio >= 0.9)} |`,
+    `| Upload ${size} with tus-js-client at the page's chunk size and waits, throughput, best of ${ROUNDS} | one multipart /upload | ${fixed(clientRatio)} x (${fixed(mibps(best(runs.pageChunks)), 0)} MiB/s) | none | - |`,
     `| Upload ${size} with tus-js-client (the whole file in one PATCH), throughput, best of ${ROUNDS} | @tus/server with its file store (${fixed(mibps(best(runs.reference)), 0)} MiB/s) | ${fixed(refRatio)} x (${fixed(mibps(best(runs.oneRequest)), 0)} MiB/s) | >= 1.0 | ${met(refRatio >= 1.0)} |`,
     `| Upload ${size} the page's way cut every ${CUT_EVERY / MIB} MiB, time, best of ${ROUNDS} | the same through the same relay uncut (${fixed(best(runs.uncut))} s) | ${fixed(cutRatio)} x (${fixed(best(runs.cut))} s) | <= 1.2 | ${met(cutRatio <= 1.2)} |`,
-    `| Server CPU seconds per GiB, the page's way | one multipart /upload (${fixed(minCpu(runs.multipart))} s) | ${fixed(minCpu(runs.pageChunks))} s | none | - |`,
+    `| Server CPU seconds per GiB, the page's way | one multipart /upload (${fixed(minCpu(runs.multipart))} s) | ${fixed(minCpu(runs.pageWay))} s | none | - |`,
     `| Server CPU seconds per GiB, one PATCH | @tus/server (${fixed(minCpu(runs.reference))} s) | ${fixed(minCpu(runs.oneRequest))} s | none | - |`,
     `| Peak RSS during tus uploads (sampled every ${RSS_SAMPLE_MS} ms) | idle ${mib(idleKiB)}, during multipart ${mib(peak(runs.multipart))} | ${mib(tusPeak)} | < 64 MiB | ${met(tusPeak < 64 * 1024)} |`,
     ...faults.cases.map(test => `| ${size} through a relay, ${test.name}: byte-identical, one file, nothing staged | - | ${test.ok ? 'passed' : 'failed'} | passes | ${met(test.ok)} |`),
@@ -265,7 +309,7 @@ function report({ runs, idleKiB, faults, loadStart, page }) {
   console.log(`\nfault suite took ${fixed(faults.seconds, 0)} s`);
   if (!faults.passed) console.log(faults.output);
   console.log(`load average: ${fixed(loadStart, 1)} at the start, ${fixed(os.loadavg()[0], 1)} at the end`);
-  const results = process.env.TUS_BENCH_RESULTS;
+  const results = process.env.TUS_BENCH_FAULTS === '0' ? '' : process.env.TUS_BENCH_RESULTS;
   if (results) record(results, rows, loadStart, faults.seconds);
 }
 
