@@ -269,8 +269,10 @@ test('an upload the server has let go starts over when its file is chosen again'
   await page.locator('#file-input').setInputFiles(source.file);
   await expect.poll(() => tus.some(entry => entry.action === 'connectionreset')).toBe(true);
   const forgotten = tus.find(entry => entry.method === 'PATCH').path;
-  reloaded = true;
+  // The page retries at once: every PATCH fails until the page is gone, or
+  // a retry could finish the upload before the server drops it below.
   await page.reload();
+  reloaded = true;
   await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible();
   // The server drops it, as it does at its expiry.
   const dropped = await fetch(server.url + forgotten, { method: 'DELETE', headers: { 'Tus-Resumable': '1.0.0' } });
