@@ -1,4 +1,5 @@
 #include "http/tus/upload_metadata.hpp"
+#include "text/trimmed.hpp"
 
 #include <cstdint>
 #include <set>
@@ -14,12 +15,6 @@ constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 int sextet_of(char c) {
     const auto at = ALPHABET.find(c);
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 bool valid_key(std::string_view key) {
