@@ -1,26 +1,11 @@
 // Big folders on a desktop and on a phone: a folder of 100,000 entries,
 // the filter box, and live refreshes that keep the visitor's place.
+// The page stays responsive because it draws only the rows in view, which
+// these tests check; how long its main-thread tasks take on a 100,000-entry
+// folder is a machine's speed, measured by bench/web-large-folder.
 const { test, expect } = require('../lib/fixtures');
 const { onEachDevice } = require('../lib/devices');
 const { openShare, writeTree, writeManyFiles, rows, rowNamed, expectNames, selectRow, scrollListTo } = require('../lib/page');
-
-// Any main-thread task this long, once the folder is drawn, counts as the
-// page freezing. The real figures (and the opening itself) are measured by
-// bench/web-large-folder; this bound only has to catch a page that draws a
-// big folder whole (seconds), not a slow machine.
-const FREEZE_MS = 1000;
-
-// Records the page's long tasks; gives a function that reads the durations
-// of those that began after a moment of the page's clock.
-async function watchLongTasks(page) {
-  await page.addInitScript(() => {
-    window.longTasks = [];
-    new PerformanceObserver(list => {
-      for (const task of list.getEntries()) window.longTasks.push({ start: task.startTime, duration: task.duration });
-    }).observe({ type: 'longtask', buffered: true });
-  });
-  return since => page.evaluate(since => window.longTasks.filter(task => task.start > since).map(task => Math.round(task.duration)), since);
-}
 
 // Swipes up with a finger across the middle of the screen, `times` times.
 async function swipeUp(page, times) {
@@ -35,15 +20,13 @@ async function swipeUp(page, times) {
 }
 
 onEachDevice(device => {
-  test('a folder of 100,000 entries opens, scrolls to its end and previews the last entry with a selection open, without freezing', async ({ page, server, share }) => {
+  test('a folder of 100,000 entries opens, scrolls to its end and previews the last entry with a selection open, drawing only the rows in view', async ({ page, server, share }) => {
     test.slow();
     const name = i => `f${String(i).padStart(6, '0')}.txt`;
     writeManyFiles(share, 100_000, name);
     writeTree(share, { [name(99_999)]: 'the very last one' });
-    const longTasks = await watchLongTasks(page);
     await openShare(page, server, { timeout: 60_000 });
     await expect(rowNamed(page, name(0))).toBeVisible();
-    const opened = await page.evaluate(() => performance.now());
     const drawn = () => rows(page).count();
     expect(await drawn()).toBeLessThan(120);
 
@@ -64,7 +47,6 @@ onEachDevice(device => {
     await last.locator('.file-btn.preview').click();
     await expect(page.locator('#p-content .preview-text')).toHaveText('the very last one');
     await expect(page.locator('#batch-count')).toHaveText('1 items selected');
-    expect(Math.max(0, ...await longTasks(opened))).toBeLessThan(FREEZE_MS);
   });
 
   test('a live refresh keeps the scroll position, the rows in view and the selection', async ({ page, server, share }) => {
