@@ -1,5 +1,7 @@
 #include "launcher/clickable_label.hpp"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "launcher/style.hpp"
@@ -15,6 +17,8 @@ void ClickableLabel::set_link_colours(const char* rest, const char* hover, const
     show_colour(rest_);
 }
 
+void ClickableLabel::make_keyboard_reachable() { setFocusPolicy(Qt::StrongFocus); }
+
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(event);
@@ -26,8 +30,34 @@ void ClickableLabel::enterEvent(QEnterEvent* event) {
 }
 
 void ClickableLabel::leaveEvent(QEvent* event) {
-    show_colour(rest_);
+    show_rest_colour();
     QLabel::leaveEvent(event);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (focusPolicy() != Qt::NoFocus && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::focusInEvent(QFocusEvent* event) {
+    show_colour(hover_);
+    QLabel::focusInEvent(event);
+}
+
+void ClickableLabel::focusOutEvent(QFocusEvent* event) {
+    show_rest_colour();
+    QLabel::focusOutEvent(event);
+}
+
+// Keyboard focus keeps the pointer's colour when the pointer leaves, and
+// the other way round.
+void ClickableLabel::show_rest_colour() {
+    if (hasFocus() || underMouse()) return;
+    show_colour(rest_);
 }
 
 void ClickableLabel::show_colour(const char* fg) {

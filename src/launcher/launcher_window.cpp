@@ -428,6 +428,7 @@ void LauncherWindow::add_help_link(QVBoxLayout* column) {
     font.setUnderline(true);
     help->setFont(font);
     help->set_link_colours(SECONDARY_FG, URL_HOVER, BG);
+    help->make_keyboard_reachable();
     connect(help, &ClickableLabel::clicked, this, &LauncherWindow::show_connect_help);
     column->addWidget(with_margins(help, 0, 0, 0, 4, Qt::AlignHCenter));
 }

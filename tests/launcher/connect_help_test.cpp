@@ -62,6 +62,29 @@ TEST_F(ConnectHelpTest, TheLinkOpensTheHelpAndCloseClosesIt) {
     EXPECT_TRUE(window->running());
 }
 
+// The help is where no button leads: Tab reaches it and Space or Enter
+// opens it, for those who do not use a pointer.
+TEST_F(ConnectHelpTest, TheKeyboardReachesAndOpensTheHelp) {
+    start_sharing();
+    auto* help = child<QLabel>("help-link");
+    bool in_tab_chain = false;
+    for (QWidget* next = window->nextInFocusChain(); next != window.get(); next = next->nextInFocusChain())
+        in_tab_chain = in_tab_chain || (next == help && (next->focusPolicy() & Qt::TabFocus));
+    EXPECT_TRUE(in_tab_chain);
+    for (const auto key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(help, key);
+        auto* dialog = window->findChild<QDialog*>("connect-help");
+        ASSERT_NE(dialog, nullptr) << key;
+        EXPECT_TRUE(dialog->isVisible());
+        QPointer<QDialog> watched(dialog);
+        dialog->accept();
+        for (int round = 0; round < 3 && watched; ++round) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(watched.isNull());
+    }
+    QTest::keyClick(help, Qt::Key_A);
+    EXPECT_EQ(window->findChild<QDialog*>("connect-help"), nullptr);
+}
+
 TEST_F(ConnectHelpTest, APublicNetworkIsNamedWithWhatToDo) {
     host.public_network_answer = "Caf\u00e9 Wi-Fi";
     start_sharing();
