@@ -178,6 +178,7 @@ def test_creation_then_patches_move_the_offset_and_store_the_file(server, share)
             assert (status.status, status.header("Upload-Offset"), status.header("Upload-Length")) == (
                 200, str(offsets[-1]), str(len(content)))
             assert status.header("Cache-Control") == "no-store"
+            assert status.header("Upload-Metadata") == metadata(filename="photo.jpg")
             assert status.header("Upload-Expires") is not None
             assert status.body == b""
     assert offsets == [30_000, 60_000, 90_000, 100_000]

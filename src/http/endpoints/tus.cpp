@@ -158,6 +158,7 @@ Response serve_tus_head(const Request& request, const EndpointServices& services
     if (!upload) return without_body(tus_refusal(upload.refusal()));
     Response response = described(tus_reply(200), *upload);
     response.headers.emplace_back("Upload-Length", std::to_string(upload->length));
+    if (!upload->metadata.pairs.empty()) response.headers.emplace_back("Upload-Metadata", upload->metadata.pairs);
     response.headers.emplace_back("Cache-Control", "no-store");
     return response;
 }

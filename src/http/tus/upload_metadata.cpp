@@ -52,6 +52,7 @@ std::optional<std::string> decode_base64(std::string_view text) {
 }
 
 std::optional<UploadMetadata> parse_upload_metadata(std::string_view header) {
+    if (header.size() > UPLOAD_METADATA_LIMIT) return std::nullopt;
     UploadMetadata metadata;
     std::set<std::string, std::less<>> seen;
     while (!header.empty()) {
@@ -68,6 +69,8 @@ std::optional<UploadMetadata> parse_upload_metadata(std::string_view header) {
         if (key == "filename") metadata.filename = sanitize_utf8(*value);
         if (key == "dir") metadata.dir = sanitize_utf8(*value);
         if (key == "batch") metadata.batch = std::move(*value);
+        if (!metadata.pairs.empty()) metadata.pairs += ',';
+        metadata.pairs += item;
     }
     if (metadata.batch.size() > BATCH_ID_LIMIT) return std::nullopt;
     return metadata;

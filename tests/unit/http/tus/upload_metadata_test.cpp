@@ -34,29 +34,33 @@ TEST(DecodeBase64, StandardAlphabetPaddingOptional) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(decode_base64(text), expected) << text;
 }
 
-TEST(ParseUploadMetadata, TakesFilenameDirAndBatch) {
+TEST(ParseUploadMetadata, TakesFilenameDirAndBatchAndKeepsEveryPair) {
     struct Case {
         const char* what;
         std::string header;
         std::optional<UploadMetadata> expected;
     };
-    const auto meta = [](std::string filename, std::string dir, std::string batch) {
-        return std::optional<UploadMetadata>(UploadMetadata{std::move(filename), std::move(dir), std::move(batch)});
+    const auto meta = [](std::string filename, std::string dir, std::string batch, std::string pairs) {
+        return std::optional<UploadMetadata>(
+            UploadMetadata{std::move(filename), std::move(dir), std::move(batch), std::move(pairs)});
     };
     const Case cases[] = {
-        {"none", "", meta("", "", "")},
-        {"all three", "filename VHJpcC9iLmpwZw==,dir cGhvdG9z,batch eDE=", meta("Trip/b.jpg", "photos", "x1")},
-        {"blanks around items", " filename YQ== , batch Yg== ", meta("a", "", "b")},
-        {"unknown keys ignored", "filetype aW1hZ2UvanBlZw==,filename YQ==", meta("a", "", "")},
-        {"a key alone has the empty value", "dir,filename YQ==", meta("a", "", "")},
-        {"blank items passed over", "filename YQ==,,", meta("a", "", "")},
-        {"invalid UTF-8 replaced", "filename /w==", meta("\xEF\xBF\xBD", "", "")},
+        {"none", "", meta("", "", "", "")},
+        {"all three", "filename VHJpcC9iLmpwZw==,dir cGhvdG9z,batch eDE=",
+         meta("Trip/b.jpg", "photos", "x1", "filename VHJpcC9iLmpwZw==,dir cGhvdG9z,batch eDE=")},
+        {"blanks around items", " filename YQ== , batch Yg== ", meta("a", "", "b", "filename YQ==,batch Yg==")},
+        {"unknown keys kept, not used", "filetype aW1hZ2UvanBlZw==,filename YQ==",
+         meta("a", "", "", "filetype aW1hZ2UvanBlZw==,filename YQ==")},
+        {"a key alone has the empty value", "dir,filename YQ==", meta("a", "", "", "dir,filename YQ==")},
+        {"blank items passed over", "filename YQ==,,", meta("a", "", "", "filename YQ==")},
+        {"invalid UTF-8 replaced", "filename /w==", meta("\xEF\xBF\xBD", "", "", "filename /w==")},
         {"a key given twice", "filename YQ==,filename Yg==", std::nullopt},
         {"value not base64", "filename a.txt", std::nullopt},
         {"two blanks", "filename  YQ==", std::nullopt},
         {"a key with a control character", "file\x01name YQ==", std::nullopt},
         {"a key outside ASCII", "f\xC3\xA9 YQ==", std::nullopt},
         {"a batch id too long", "batch " + std::string(172, 'Q'), std::nullopt},
+        {"longer than the limit", "note " + std::string(UPLOAD_METADATA_LIMIT, 'Q'), std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = parse_upload_metadata(c.header);
@@ -65,6 +69,7 @@ TEST(ParseUploadMetadata, TakesFilenameDirAndBatch) {
         EXPECT_EQ(got->filename, c.expected->filename) << c.what;
         EXPECT_EQ(got->dir, c.expected->dir) << c.what;
         EXPECT_EQ(got->batch, c.expected->batch) << c.what;
+        EXPECT_EQ(got->pairs, c.expected->pairs) << c.what;
     }
 }
 

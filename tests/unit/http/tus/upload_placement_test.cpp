@@ -42,7 +42,7 @@ protected:
     }
     std::string place(const std::string& id, const std::string& filename, const std::string& dir = "") {
         stage(id, "bytes of " + id);
-        const auto placed = place_upload(share, *staging, id, UploadMetadata{filename, dir, ""}, STAMP);
+        const auto placed = place_upload(share, *staging, id, UploadMetadata{filename, dir, "", ""}, STAMP);
         EXPECT_TRUE(placed) << (placed ? "" : describe(placed.error()));
         return placed ? *placed : "";
     }
@@ -113,7 +113,7 @@ TEST_F(Placement, FilesOfOneStampShareTheirFolder) {
 
 TEST_F(Placement, AFailedMoveLeavesNoFolderBehind) {
     stage("other", "another upload in progress");
-    const auto placed = place_upload(share, *staging, "never-staged", UploadMetadata{"New/Deep/x.txt", "", ""}, STAMP);
+    const auto placed = place_upload(share, *staging, "never-staged", UploadMetadata{"New/Deep/x.txt", "", "", ""}, STAMP);
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().code, ENOENT);
     const std::string staging_folder(STAGING_FOLDER);
@@ -129,7 +129,7 @@ TEST(StorageNamesFit, EveryComponentWithRoomForACounter) {
         {std::string(250, 'd') + "/a.txt", false},  // the stamp goes before the first folder
     };
     for (const auto& [filename, fits] : cases) {
-        EXPECT_EQ(storage_names_fit(UploadMetadata{filename, "", ""}), fits) << filename.size();
+        EXPECT_EQ(storage_names_fit(UploadMetadata{filename, "", "", ""}), fits) << filename.size();
     }
 }
 

@@ -31,7 +31,7 @@ UploadRegistry::IdSource counting_ids() {
 }
 
 NewUpload upload_of(std::uint64_t length, std::string client = "10.0.0.1", std::string batch = "") {
-    return NewUpload{length, std::move(client), UploadMetadata{"a.txt", "", std::move(batch)}};
+    return NewUpload{length, std::move(client), UploadMetadata{"a.txt", "", std::move(batch), ""}};
 }
 
 class Registry : public ::testing::Test {
