@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Resumable upload (tus) benchmarks, in one run (bench/tus_bench.mjs):
-#   - 1 GiB the page's way (16 MiB chunks) against one multipart /upload;
+#   - 1 GiB the page's way (its chunks, one PATCH each) against one multipart /upload;
 #   - tus-js-client against razorezi and against @tus/server (file store);
 #   - the page's way cut every 64 MiB against the same upload uncut;
 #   - razorezi's resident memory during each;

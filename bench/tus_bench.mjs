@@ -3,7 +3,7 @@
 // by bench/tus.sh inside a loopback-only network namespace. Every anchor is
 // measured in the same run, rounds alternate, and each side's best round is
 // compared:
-//   - 1 GiB as the page sends it (its 16 MiB chunks, one PATCH per chunk,
+//   - 1 GiB as the page sends it (in its chunks, one PATCH per chunk,
 //     each body read from the file as fetch sends a File slice) against the
 //     same bytes in one multipart /upload from the same Node process; and
 //     tus-js-client set to the page's chunk size and waits (it buffers each
@@ -33,6 +33,7 @@ import { STAGING_FOLDER } from '../tests/tus/lib/targets.mjs';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(import.meta.url);
 const { Razorezi } = require('../tests/browser/lib/razorezi.js');
+const { pageUploadSettings } = require('../tests/browser/lib/page-uploads.js');
 
 const MIB = 1 << 20;
 const SIZE = parseSize(process.env.TUS_BENCH_SIZE || '1GiB');
@@ -44,17 +45,11 @@ const CUT_EVERY = 64 * MIB;
 const RSS_SAMPLE_MS = 50;
 const TITLE = '## Resumable uploads (tus)';
 
-// The page's chunk size and waits, read from its source so that the
-// benchmark follows the page.
+// The page's chunk size and waits, as the page has them.
 function pageSettings() {
-  const source = fs.readFileSync(path.join(ROOT, 'web/scripts/upload-queue.js'), 'utf8');
-  const chunk = /const UPLOAD_CHUNK_BYTES = ([\d\s*]+);/.exec(source);
-  const waits = /const RETRY_WAITS_MS = \[([\d,\s]+)\];/.exec(source);
-  if (!chunk || !waits) throw new Error('upload-queue.js no longer names UPLOAD_CHUNK_BYTES and RETRY_WAITS_MS');
-  const chunkBytes = chunk[1].split('*').reduce((product, factor) => product * Number(factor), 1);
-  const listed = waits[1].split(',').map(Number);
+  const { chunkBytes, retryWaitsMs } = pageUploadSettings();
   // The page never gives up on a network failure: its last wait repeats.
-  const retryDelays = [...listed, ...Array(50).fill(listed.at(-1))];
+  const retryDelays = [...retryWaitsMs, ...Array(50).fill(retryWaitsMs.at(-1))];
   return { chunkBytes, retryDelays };
 }
 

@@ -6,6 +6,7 @@
 //   TUS_SERVER      razorezi (default, RAZOREZI_BIN) or reference (@tus/server)
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -14,11 +15,16 @@ import { parseSize, sha256, writeSourceFile } from './lib/source-file.mjs';
 import { startTarget } from './lib/targets.mjs';
 import { tusUpload } from './lib/tus-js-upload.mjs';
 
+const require = createRequire(import.meta.url);
+const { pageUploadSettings } = require('../browser/lib/page-uploads.js');
+
 const MIB = 1 << 20;
 const SIZE = parseSize(process.env.TUS_TEST_SIZE || '64MiB');
 const SERVER_KIND = process.env.TUS_SERVER || 'razorezi';
-// The page's chunk: one PATCH, and so one connection, per 16 MiB.
-const PAGE_CHUNK = 16 * MIB;
+// The page's chunk (one PATCH, and so one connection, each), or a quarter of
+// a smaller file, so that every file goes in several chunks.
+const PAGE_CHUNK = Math.min(pageUploadSettings().chunkBytes, Math.max(MIB, Math.floor(SIZE / 4)));
+const CHUNK_WORDS = `${PAGE_CHUNK / MIB} MiB chunks`;
 // How long the client waits on a connection where nothing moves.
 const CLIENT_IDLE_MS = 2000;
 // A case that has not ended by then hangs: at 64 MiB each takes well under a minute.
@@ -32,11 +38,11 @@ const STORED_NAME = {
 const CASES = [
   { what: 'cut every 5 MiB, the whole rest of the file in each PATCH',
     proxy: { mode: 'cut', every: 5 * MIB }, chunkSize: Infinity },
-  { what: 'cut every 5 MiB, in the page\'s 16 MiB chunks',
+  { what: `cut every 5 MiB, in ${CHUNK_WORDS}`,
     proxy: { mode: 'cut', every: 5 * MIB }, chunkSize: PAGE_CHUNK },
   // Six stalls whatever the size; the server hears of each dead link a
   // second after the client gave up on it.
-  { what: 'stalled six times, in the page\'s 16 MiB chunks',
+  { what: `stalled six times, in ${CHUNK_WORDS}`,
     proxy: { mode: 'stall', every: Math.max(MIB, Math.floor(SIZE / 7)), holdMs: CLIENT_IDLE_MS + 1000 },
     chunkSize: PAGE_CHUNK },
   // One stall the server never hears of: the upload must not stay locked by

@@ -3,9 +3,10 @@
 // share's files as they land.
 const fs = require('node:fs');
 const path = require('node:path');
+const { pageUploadSettings } = require('./page-uploads');
 
 // The page's chunk: one PATCH carries at most this many bytes.
-const CHUNK = 16 * 1024 * 1024;
+const CHUNK = pageUploadSettings().chunkBytes;
 // Where the server keeps incomplete uploads: a hidden folder at the share's root.
 const STAGING_FOLDER = '.razorezi-incoming';
 const STAMPED = /^\d{8}_\d{6}_/;

@@ -59,7 +59,8 @@ onEachDevice(device => {
     await openShare(page, server);
     await page.locator('#file-input').setInputFiles(source.file);
     const status = uploadRow(page, 'video.mp4').locator('.upload-status');
-    await expect(status).toHaveText(/^Connection lost · trying again in \d s · 16\.0 MB of 20\.0 MB$/, CHUNK_WAIT);
+    const sent = `${(CHUNK / MIB).toFixed(1)} MB of ${(TWO_CHUNKS / MIB).toFixed(1)} MB`.replaceAll('.', '\\.');
+    await expect(status).toHaveText(new RegExp(`^Connection lost · trying again in \\d s · ${sent}$`), CHUNK_WAIT);
     // Offline, every attempt fails at once and the waits grow; come back
     // during a wait of several seconds.
     await expect.poll(async () => Number(/in (\d+) s/.exec(await status.textContent())?.[1] ?? 0), CHUNK_WAIT)
