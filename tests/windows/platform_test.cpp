@@ -10,11 +10,15 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/dns_sd.hpp"
 #include "platform/file_read.hpp"
+#include "platform/network_names.hpp"
 #include "platform/file_send.hpp"
 #include "platform/path_text.hpp"
 #include "platform/plugin_library.hpp"
@@ -143,6 +147,42 @@ TEST(FileRead, ReadsAtAnOffsetAndStopsAtTheEnd) {
     EXPECT_EQ(buffer.substr(0, 1000), file.bytes.substr(99000));
     EXPECT_EQ(read_at(handle, buffer.data(), buffer.size(), 200000), 0u);
     ::CloseHandle(handle);
+}
+
+// The namespace these tests run in holds loopback and, where the script
+// could make one, an interface with the address RAZOREZI_TEST_LAN_ADDRESS
+// (nothing is sent to it).
+TEST(NetworkNames, ListsLoopbackAndTheInterfaceMadeForTheTest) {
+    const auto listed = interface_list();
+    const auto find = [&listed](const std::string& address) {
+        return std::find_if(listed.begin(), listed.end(),
+                            [&address](const InterfaceAddress& entry) { return entry.address == address; });
+    };
+    const auto loopback = find("127.0.0.1");
+    ASSERT_NE(loopback, listed.end());
+    EXPECT_TRUE(loopback->loopback);
+    if (const char* made = std::getenv("RAZOREZI_TEST_LAN_ADDRESS")) {
+        const auto lan = find(made);
+        ASSERT_NE(lan, listed.end()) << made;
+        EXPECT_FALSE(lan->loopback);
+        EXPECT_TRUE(lan->up);
+        EXPECT_FALSE(lan->interface_name.empty());
+    }
+    EXPECT_FALSE(computer_name().empty());
+}
+
+// Where the system has no DNS-SD service (older Windows, wine), announcing
+// says why and nothing else happens; where it has one, the name is .local.
+TEST(DnsSd, AnnouncesOrSaysWhyNotAndWithdrawsOnce) {
+    auto registrar = system_registrar();
+    const AnnounceResult result = registrar->announce({"_http._tcp", "Razorezi on test", 8080});
+    EXPECT_NE(result.announced(), !result.failure.empty()) << result.failure;
+    if (result.announced()) {
+        EXPECT_TRUE(result.host_name.ends_with(".local")) << result.host_name;
+    }
+    registrar->withdraw();
+    registrar->withdraw();
+    registrar.reset();
 }
 
 }  // namespace
