@@ -15,7 +15,7 @@
 //   - razorezi's resident memory sampled every 50 ms during each kind of upload.
 // Then the fault suite (tests/tus) with the same size: byte-identical, one
 // file, nothing left behind, through cuts every 5 MiB and six stalls.
-//   TUS_BENCH_SIZE (default 1GiB), TUS_BENCH_ROUNDS (default 3),
+//   TUS_BENCH_SIZE (default 1GiB), TUS_BENCH_ROUNDS (default 5),
 //   TUS_BENCH_RESULTS (RESULTS.md to write the section into; empty: none).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -37,7 +37,7 @@ const { pageUploadSettings } = require('../tests/browser/lib/page-uploads.js');
 
 const MIB = 1 << 20;
 const SIZE = parseSize(process.env.TUS_BENCH_SIZE || '1GiB');
-const ROUNDS = Number(process.env.TUS_BENCH_ROUNDS || 3);
+const ROUNDS = Number(process.env.TUS_BENCH_ROUNDS || 5);
 // The cut run's interval: a phone losing its link now and then, not a link
 // that never holds.
 const CUT_EVERY = 64 * MIB;

@@ -6,12 +6,15 @@
 // stopped even after a reload (upload-memory.js).
 
 // One chunk is one PATCH, and the server answers one request per connection,
-// so each chunk costs a new connection: 16 MiB keeps that cost (a TCP
-// handshake, a slow start and the server opening the upload) under 1 % at
-// LAN speeds, while a phone on slow Wi-Fi still finishes a chunk in seconds.
-// The browser reads the chunk from the file as it sends it; the server keeps
-// the bytes of a chunk cut short, so a failure costs no more than a resend.
-const UPLOAD_CHUNK_BYTES = 16 * 1024 * 1024;
+// so each chunk costs a new connection: a TCP handshake and a connection
+// whose windows start small. Measured on loopback (bench/tus.sh) that came
+// to about 10 ms per chunk: 1 GiB in 16 MiB chunks went at 0.7-0.8 of one
+// multipart request, in 64 MiB chunks at 1.0-1.4 of it. Over Wi-Fi the slow
+// start costs more round trips, so fewer connections help there too. A
+// bigger chunk costs nothing when the link fails: the browser reads the
+// chunk from the file as it sends it, the server keeps the bytes of a chunk
+// cut short, and the next try goes on from the server's offset.
+const UPLOAD_CHUNK_BYTES = 64 * 1024 * 1024;
 // Files sent at once: enough to keep the link busy between one chunk's reply
 // and the next chunk's connection, few enough that each file moves steadily.
 const PARALLEL_UPLOADS = 3;

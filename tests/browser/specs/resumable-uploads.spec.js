@@ -14,10 +14,11 @@ const {
 const MIB = 1024 * 1024;
 // Two chunks: a full one, then the rest.
 const TWO_CHUNKS = CHUNK + 4 * MIB;
-// The browser's request interception hands every chunk's body over whole,
-// some seconds per chunk on a loaded machine: the waits for a chunk allow
-// for it.
-const CHUNK_WAIT = { timeout: 60_000 };
+// The browser's request interception hands every chunk's body over whole
+// (64 MiB: some seconds, tens on a loaded machine): the waits for a chunk
+// allow for it, and a test of two chunks for several such waits.
+const CHUNK_WAIT = { timeout: 180_000 };
+const TWO_CHUNK_TEST_MS = 600_000;
 
 const uploadRow = (page, name) => page.locator('.upload-row').filter({
   has: page.locator('.upload-name', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }),
@@ -47,7 +48,7 @@ onEachDevice(device => {
   const press = locator => (device === 'phone' ? locator.tap() : locator.click());
 
   test('cut off by the network going away, the upload goes on by itself once it is back, from the server\'s offset', async ({ page, server, share, context }) => {
-    test.setTimeout(180_000);
+    test.setTimeout(TWO_CHUNK_TEST_MS);
     const source = sourceFile('video.mp4', TWO_CHUNKS);
     let offline = false;
     const tus = await watchTus(page, async entry => {
@@ -86,7 +87,7 @@ onEachDevice(device => {
   });
 
   test('after a reload, the same file chosen again sends only the bytes the server is missing', async ({ page, server, share }) => {
-    test.setTimeout(180_000);
+    test.setTimeout(TWO_CHUNK_TEST_MS);
     const source = sourceFile('holiday.mov', TWO_CHUNKS);
     let reloaded = false;
     const tus = await watchTus(page, entry =>
