@@ -13,6 +13,7 @@
 //   - the page's way through a relay that cuts the connection every 64 MiB
 //     against the same upload through the same relay uncut;
 //   - razorezi's resident memory sampled every 50 ms during each kind of upload.
+// Each run starts after a sync, so none pays for the writing-back of another.
 // Then the fault suite (tests/tus) with the same size: byte-identical, one
 // file, nothing left behind, through cuts every 5 MiB and six stalls.
 //   TUS_BENCH_SIZE (default 1GiB), TUS_BENCH_ROUNDS (default 5),
@@ -66,7 +67,11 @@ function residentKiB(pid, field = 'VmRSS') {
 
 // Samples the resident set of `pid` while `work` runs; gives its result, the
 // highest sample, the seconds taken and the process's CPU seconds.
+// Every run starts with the disk caught up: without it a run pays for the
+// writing-back of the uploads before it, more in each round, and the
+// rounds drift apart (multipart went from 764 to 554 MiB/s over five).
 async function measured(pid, work) {
+  execFileSync('sync');
   let peak = residentKiB(pid);
   const timer = setInterval(() => { peak = Math.max(peak, residentKiB(pid)); }, RSS_SAMPLE_MS);
   const cpuBefore = cpuSeconds(pid);
@@ -182,6 +187,16 @@ function checkStored(share, size) {
 }
 
 const best = runs => Math.min(...runs.map(run => run.seconds));
+// The median over the rounds of one round's `top` time over its `bottom`
+// time. The two runs of a round follow each other, so they meet the same
+// machine: across rounds this one drifts (the first round ran every kind
+// of upload up to 40 % faster than the later ones), and a best-of-rounds
+// ratio would set one round's anchor against another round's run.
+const pairedRatio = (top, bottom) => {
+  const ratios = top.map((run, round) => run.seconds / bottom[round].seconds).sort((a, b) => a - b);
+  const middle = ratios.length >> 1;
+  return ratios.length % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+};
 const median = runs => [...runs].sort((a, b) => a.seconds - b.seconds)[Math.floor(runs.length / 2)].seconds;
 const mibps = seconds => SIZE / MIB / seconds;
 const fixed = (value, digits = 2) => value.toFixed(digits);
@@ -281,18 +296,19 @@ function report({ runs, idleKiB, faults, loadStart, page }) {
   const perGiB = run => run.cpu / (SIZE / (1 << 30));
   const minCpu = list => Math.min(...list.map(perGiB));
   const peak = list => Math.max(...list.map(run => run.peakKiB));
-  const pageRatio = best(runs.multipart) / best(runs.pageWay);
-  const clientRatio = best(runs.multipart) / best(runs.pageChunks);
-  const refRatio = best(runs.reference) / best(runs.oneRequest);
-  const cutRatio = best(runs.cut) / best(runs.uncut);
+  const pageRatio = pairedRatio(runs.multipart, runs.pageWay);
+  const clientRatio = pairedRatio(runs.multipart, runs.pageChunks);
+  const refRatio = pairedRatio(runs.reference, runs.oneRequest);
+  const cutRatio = pairedRatio(runs.cut, runs.uncut);
+  const rounds = `median of ${ROUNDS} rounds, each its own anchor (best round in brackets)`;
   const tusPeak = Math.max(peak(runs.pageWay), peak(runs.pageChunks), peak(runs.oneRequest), peak(runs.cut));
   const rows = [
     '| measurement | anchor | razorezi | bar | met |',
     '|---|---|---|---|---|',
-    `| Upload ${size} as the page sends it (${page.chunkBytes / MIB} MiB chunks, one PATCH each, bodies read from the file), throughput, best of ${ROUNDS} | one multipart /upload (${fixed(mibps(best(runs.multipart)), 0)} MiB/s) | ${fixed(pageRatio)} x (${fixed(mibps(best(runs.pageWay)), 0)} MiB/s) | >= 0.9 | ${met(pageRatio >= 0.9)} |`,
-    `| Upload ${size} with tus-js-client at the page's chunk size and waits, throughput, best of ${ROUNDS} | one multipart /upload | ${fixed(clientRatio)} x (${fixed(mibps(best(runs.pageChunks)), 0)} MiB/s) | none | - |`,
-    `| Upload ${size} with tus-js-client (the whole file in one PATCH), throughput, best of ${ROUNDS} | @tus/server with its file store (${fixed(mibps(best(runs.reference)), 0)} MiB/s) | ${fixed(refRatio)} x (${fixed(mibps(best(runs.oneRequest)), 0)} MiB/s) | >= 1.0 | ${met(refRatio >= 1.0)} |`,
-    `| Upload ${size} the page's way cut every ${CUT_EVERY / MIB} MiB, time, best of ${ROUNDS} | the same through the same relay uncut (${fixed(best(runs.uncut))} s) | ${fixed(cutRatio)} x (${fixed(best(runs.cut))} s) | <= 1.2 | ${met(cutRatio <= 1.2)} |`,
+    `| Upload ${size} as the page sends it (${page.chunkBytes / MIB} MiB chunks, one PATCH each, bodies read from the file), throughput, ${rounds} | one multipart /upload (${fixed(mibps(best(runs.multipart)), 0)} MiB/s) | ${fixed(pageRatio)} x (${fixed(mibps(best(runs.pageWay)), 0)} MiB/s) | >= 0.9 | ${met(pageRatio >= 0.9)} |`,
+    `| Upload ${size} with tus-js-client at the page's chunk size and waits, throughput, ${rounds} | one multipart /upload | ${fixed(clientRatio)} x (${fixed(mibps(best(runs.pageChunks)), 0)} MiB/s) | none | - |`,
+    `| Upload ${size} with tus-js-client (the whole file in one PATCH), throughput, ${rounds} | @tus/server with its file store (${fixed(mibps(best(runs.reference)), 0)} MiB/s) | ${fixed(refRatio)} x (${fixed(mibps(best(runs.oneRequest)), 0)} MiB/s) | >= 1.0 | ${met(refRatio >= 1.0)} |`,
+    `| Upload ${size} the page's way cut every ${CUT_EVERY / MIB} MiB, time, ${rounds} | the same through the same relay uncut (${fixed(best(runs.uncut))} s) | ${fixed(cutRatio)} x (${fixed(best(runs.cut))} s) | <= 1.2 | ${met(cutRatio <= 1.2)} |`,
     `| Server CPU seconds per GiB, the page's way | one multipart /upload (${fixed(minCpu(runs.multipart))} s) | ${fixed(minCpu(runs.pageWay))} s | none | - |`,
     `| Server CPU seconds per GiB, one PATCH | @tus/server (${fixed(minCpu(runs.reference))} s) | ${fixed(minCpu(runs.oneRequest))} s | none | - |`,
     `| Peak RSS during tus uploads (sampled every ${RSS_SAMPLE_MS} ms) | idle ${mib(idleKiB)}, during multipart ${mib(peak(runs.multipart))} | ${mib(tusPeak)} | < 64 MiB | ${met(tusPeak < 64 * 1024)} |`,
