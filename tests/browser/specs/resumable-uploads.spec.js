@@ -12,13 +12,30 @@ const {
 } = require('../lib/uploads');
 
 const MIB = 1024 * 1024;
+// The tests that cut between two chunks load the page with a chunk of this
+// size. Every request of these tests passes the browser's request
+// interception, which moves a body at a few MB/s (a 68 MiB upload took 20 s
+// with it, 1.7 s without): a chunk of the page's own size (CHUNK) would take
+// longer than the page waits for a chunk that shows no progress, and the page
+// would send it again. What is tested (going on from the server's offset)
+// does not depend on the size.
+const TEST_CHUNK = Math.min(CHUNK, 16 * MIB);
 // Two chunks: a full one, then the rest.
-const TWO_CHUNKS = CHUNK + 4 * MIB;
-// The browser's request interception hands every chunk's body over whole
-// (64 MiB: some seconds, tens on a loaded machine): the waits for a chunk
-// allow for it, and a test of two chunks for several such waits.
-const CHUNK_WAIT = { timeout: 180_000 };
-const TWO_CHUNK_TEST_MS = 600_000;
+const TWO_CHUNKS = TEST_CHUNK + 4 * MIB;
+// Waits for a chunk allow for the interception on a loaded machine.
+const CHUNK_WAIT = { timeout: 120_000 };
+const TWO_CHUNK_TEST_MS = 400_000;
+
+// Serves the page with chunks of `bytes` instead of its own size.
+async function withChunksOf(page, bytes) {
+  const pattern = /const UPLOAD_CHUNK_BYTES = [\d\s*]+;/;
+  await page.route(url => url.pathname === '/', async route => {
+    const response = await route.fetch();
+    const html = await response.text();
+    if (!pattern.test(html)) throw new Error('the page no longer names UPLOAD_CHUNK_BYTES');
+    await route.fulfill({ response, body: html.replace(pattern, `const UPLOAD_CHUNK_BYTES = ${bytes};`) });
+  });
+}
 
 const uploadRow = (page, name) => page.locator('.upload-row').filter({
   has: page.locator('.upload-name', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }),
@@ -50,9 +67,10 @@ onEachDevice(device => {
   test('cut off by the network going away, the upload goes on by itself once it is back, from the server\'s offset', async ({ page, server, share, context }) => {
     test.setTimeout(TWO_CHUNK_TEST_MS);
     const source = sourceFile('video.mp4', TWO_CHUNKS);
+    await withChunksOf(page, TEST_CHUNK);
     let offline = false;
     const tus = await watchTus(page, async entry => {
-      if (entry.method !== 'PATCH' || entry.offset !== CHUNK || offline) return 'continue';
+      if (entry.method !== 'PATCH' || entry.offset !== TEST_CHUNK || offline) return 'continue';
       offline = true;
       await context.setOffline(true);
       return 'internetdisconnected';
@@ -60,7 +78,7 @@ onEachDevice(device => {
     await openShare(page, server);
     await page.locator('#file-input').setInputFiles(source.file);
     const status = uploadRow(page, 'video.mp4').locator('.upload-status');
-    const sent = `${(CHUNK / MIB).toFixed(1)} MB of ${(TWO_CHUNKS / MIB).toFixed(1)} MB`.replaceAll('.', '\\.');
+    const sent = `${(TEST_CHUNK / MIB).toFixed(1)} MB of ${(TWO_CHUNKS / MIB).toFixed(1)} MB`.replaceAll('.', '\\.');
     await expect(status).toHaveText(new RegExp(`^Connection lost · trying again in \\d s · ${sent}$`), CHUNK_WAIT);
     // Offline, every attempt fails at once and the waits grow; come back
     // during a wait of several seconds.
@@ -78,7 +96,7 @@ onEachDevice(device => {
     expect(resumed[0].method).toBe('HEAD');
     expect(resumed[0].at).toBeLessThan(due);
     expect(resumed.filter(entry => entry.method === 'PATCH').map(entry => [entry.offset, entry.bytes]))
-      .toEqual([[CHUNK, TWO_CHUNKS - CHUNK]]);
+      .toEqual([[TEST_CHUNK, TWO_CHUNKS - TEST_CHUNK]]);
     expect(tus.filter(entry => entry.method === 'POST')).toHaveLength(1);
     expect(patchedBytes(tus)).toBe(TWO_CHUNKS);
     expectStoredOnce(share, 'video.mp4', source.data);
@@ -89,9 +107,10 @@ onEachDevice(device => {
   test('after a reload, the same file chosen again sends only the bytes the server is missing', async ({ page, server, share }) => {
     test.setTimeout(TWO_CHUNK_TEST_MS);
     const source = sourceFile('holiday.mov', TWO_CHUNKS);
+    await withChunksOf(page, TEST_CHUNK);
     let reloaded = false;
     const tus = await watchTus(page, entry =>
-      !reloaded && entry.method === 'PATCH' && entry.offset === CHUNK ? 'connectionreset' : 'continue');
+      !reloaded && entry.method === 'PATCH' && entry.offset === TEST_CHUNK ? 'connectionreset' : 'continue');
     await openShare(page, server);
     await page.locator('#file-input').setInputFiles(source.file);
     await expect.poll(() => tus.some(entry => entry.action === 'connectionreset'), CHUNK_WAIT).toBe(true);
@@ -110,7 +129,7 @@ onEachDevice(device => {
     expect(resumed.filter(entry => entry.method === 'POST')).toEqual([]);
     expect(resumed[0]).toMatchObject({ method: 'HEAD', path: uploadPath });
     expect(resumed.filter(entry => entry.method === 'PATCH').map(entry => [entry.path, entry.offset, entry.bytes]))
-      .toEqual([[uploadPath, CHUNK, TWO_CHUNKS - CHUNK]]);
+      .toEqual([[uploadPath, TEST_CHUNK, TWO_CHUNKS - TEST_CHUNK]]);
     expectStoredOnce(share, 'holiday.mov', source.data);
     expect(await rememberedUploads(page)).toEqual([]);
     source.remove();
