@@ -263,7 +263,10 @@ int open_for_writing(NativeFile folder, const std::string& name, UniqueFile& out
 }
 
 // A rename by handle: the new name is given relative to the target folder's
-// handle, and ReplaceIfExists stays FALSE, so a taken name fails.
+// handle, and ReplaceIfExists stays FALSE, so a taken name fails. Asked of
+// NtSetInformationFile itself: SetFileInformationByHandle may read the name
+// as a path of its own (wine's turns it into a full path, which beside a
+// folder handle is refused as an invalid parameter).
 int move_entry_new(NativeFile from, const std::string& name, NativeFile to, const std::string& to_name) {
     const std::wstring wide = utf16_of(to_name);
     if (!usable_name(wide)) return EINVAL;
@@ -273,16 +276,16 @@ int move_entry_new(NativeFile from, const std::string& name, NativeFile to, cons
     UniqueFile entry;
     if (const int error = open_relative(from, name, how, entry); error != 0) return error;
     const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + name_bytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     rename->ReplaceIfExists = FALSE;
     rename->RootDirectory = static_cast<HANDLE>(to);
-    rename->FileNameLength = static_cast<DWORD>(name_bytes);
+    rename->FileNameLength = static_cast<ULONG>(name_bytes);
     std::memcpy(rename->FileName, wide.data(), name_bytes);
-    if (!::SetFileInformationByHandle(static_cast<HANDLE>(entry.get()), FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size())))
-        return last_errno();
-    return 0;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = ::NtSetInformationFile(static_cast<HANDLE>(entry.get()), &io, rename,
+                                                   static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    return NT_SUCCESS(status) ? 0 : errno_of_status(status);
 }
 
 int remove_entry(NativeFile folder, const std::string& name, EntryKind kind) {
