@@ -13,7 +13,7 @@ import zipfile
 
 import pytest
 
-from conftest import Razorezi
+from conftest import UNDER_WINE, Razorezi
 from tus_client import (STREAM, TUS, VERSION, create, delete, head, metadata, new_upload, offset_of, open_patch,
                         patch, upload_id)
 from upload_client import stamp_of
@@ -289,7 +289,8 @@ def test_uploads_without_progress_expire(share):
     ("../../../etc/passwd", "file/file/file/etc/passwd"),
     ("/etc/x", "file/etc/x"),
     ("C:\\Windows\\x", "file/Windows/x"),
-    ("a\x01b\r\nc.txt", "a\x01b\r\nc.txt"),
+    pytest.param("a\x01b\r\nc.txt", "a\x01b\r\nc.txt",
+                 marks=pytest.mark.skipif(UNDER_WINE, reason="Windows holds no name with a control character")),
     ("..", "file"),
     (".razorezi-incoming/x", "razorezi-incoming/x"),
 ])
