@@ -30,7 +30,7 @@ void ClickableLabel::enterEvent(QEnterEvent* event) {
 }
 
 void ClickableLabel::leaveEvent(QEvent* event) {
-    show_rest_colour();
+    if (!hasFocus()) show_colour(rest_);  // keyboard focus keeps the pointer's colour
     QLabel::leaveEvent(event);
 }
 
@@ -49,15 +49,8 @@ void ClickableLabel::focusInEvent(QFocusEvent* event) {
 }
 
 void ClickableLabel::focusOutEvent(QFocusEvent* event) {
-    show_rest_colour();
+    if (!underMouse()) show_colour(rest_);  // the pointer keeps its colour
     QLabel::focusOutEvent(event);
-}
-
-// Keyboard focus keeps the pointer's colour when the pointer leaves, and
-// the other way round.
-void ClickableLabel::show_rest_colour() {
-    if (hasFocus() || underMouse()) return;
-    show_colour(rest_);
 }
 
 void ClickableLabel::show_colour(const char* fg) {

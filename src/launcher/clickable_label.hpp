@@ -35,7 +35,6 @@ protected:
 
 private:
     void show_colour(const char* fg);
-    void show_rest_colour();
 
     const char* rest_ = nullptr;
     const char* hover_ = nullptr;
