@@ -212,6 +212,11 @@ def test_the_chosen_address_is_the_pages_the_records_and_the_qr_codes(listed, tm
     assert f"const WS_URL = 'ws://{ws_host}:{record['WS Port']}';" in page
     assert f'<meta property="og:url" content="{chosen}">' in page
     assert decoded_qr(server, tmp_path) == chosen
+    # A phone that scanned the code names that address as its Host: served.
+    # (Sent over loopback: nothing goes to the namespace's other interfaces.)
+    scanned_host = chosen.removeprefix("http://")
+    reply = server.raw(f"GET /api/files HTTP/1.1\r\nHost: {scanned_host}\r\nConnection: close\r\n\r\n".encode())
+    assert reply.status == 200
 
 
 def test_an_unknown_choice_falls_back_to_the_best(listed):
