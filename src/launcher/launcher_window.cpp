@@ -340,6 +340,9 @@ void LauncherWindow::show_running() {
     // event loop runs again: centring now would size the window without it
     // and leave the grown window's corner at the screen's middle.
     frame->show();
+    // The Start button that held the focus is gone: the keyboard lands on
+    // the next thing to do rather than nowhere.
+    open->setFocus(Qt::OtherFocusReason);
     open_lan_url();
     centre();
 }

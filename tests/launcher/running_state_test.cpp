@@ -42,6 +42,17 @@ TEST_F(RunningState, ShowsAddressAndShareAndOpensTheBrowserOnce) {
     EXPECT_EQ(host.opened, std::vector<std::string>{url()});
 }
 
+// The Start button that held the keyboard is gone with the setup: the focus
+// moves to Open Browser, so Space there does what most come to do.
+TEST_F(RunningState, TheKeyboardLandsOnOpenBrowser) {
+    start_sharing();
+    auto* open = child<QPushButton>("open-browser-button");
+    ASSERT_EQ(window->focusWidget(), open);
+    host.opened.clear();
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(host.opened, std::vector<std::string>{url()});
+}
+
 // The running state shows at once, and the window takes its new natural
 // size centred on the screen (not centred at the size it had without it).
 TEST_F(RunningState, WindowIsCentredAtItsNewNaturalFixedSize) {
