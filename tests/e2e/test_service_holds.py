@@ -13,7 +13,7 @@ import time
 
 import pytest
 
-from conftest import Razorezi, require_loopback
+from conftest import UNDER_WINE, Razorezi, require_loopback
 
 PIN = "2468"
 ATTACKER = "127.0.0.2"
@@ -159,6 +159,10 @@ def test_unread_replies_are_bounded_and_closed(share):
         server.stop()
 
 
+# Windows has no table of 1,024 descriptors to take: sockets and files are
+# handles, and the program counts 65,536. The limit this test sets binds
+# wine's own process, not the program's figures.
+@pytest.mark.skipif(UNDER_WINE, reason="a POSIX descriptor limit; Windows counts handles")
 @pytest.mark.parametrize("kind", ["downloads", "live links"])
 def test_one_address_cannot_take_the_descriptor_table(share, kind):
     """With 1,024 descriptors, one address opening 1,000 stalled downloads or
