@@ -30,6 +30,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import conftest  # noqa: E402
 from conftest import Razorezi, require_loopback  # noqa: E402
+from proc_stats import peak_rss_kib, rss_kib  # noqa: E402
 
 conftest.BIN = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
                                 os.environ.get("RAZOREZI_BIN", ROOT / "build-release/razorezi"))
@@ -38,13 +39,6 @@ MIB = 1024 * 1024
 LIBS = pathlib.Path("/usr/lib/x86_64-linux-gnu")
 SETTLE_SECONDS = 20
 LISTINGS_TIMED = 20
-
-
-def kib(pid, key):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith(key + ":"):
-            return int(line.split()[1])
-    raise RuntimeError(key)
 
 
 def stub(folder, name, source):
@@ -90,15 +84,15 @@ def measure(share, env):
     server = Razorezi(share, env=env)
     try:
         time.sleep(1)
-        idle = kib(server.pid, "VmRSS")
+        idle = rss_kib(server.pid)
         server.get("/api/files?path=big")  # the folder read once before timing
         listing = listing_ms(server)
         with open(f"/proc/{server.pid}/clear_refs", "w") as refs:
             refs.write("5")  # the peak counts from here
         burst(server)
-        peak = kib(server.pid, "VmHWM")
+        peak = peak_rss_kib(server.pid)
         time.sleep(SETTLE_SECONDS)
-        after = kib(server.pid, "VmRSS")
+        after = rss_kib(server.pid)
         assert server.get("/api/files").status == 200
         return idle, peak, after, listing
     finally:

@@ -5,7 +5,8 @@
 namespace razorezi::platform {
 
 // Settings every run needs before anything else starts: a peer that goes
-// while a reply is written must not end the process.
+// while a reply is written must not end the process, and the allocator
+// hands memory back after a burst (set before any thread allocates).
 void prepare_process();
 
 // Raises the limit on open descriptors as far as the system allows; gives
