@@ -21,6 +21,11 @@ BIN = os.environ.get("RAZOREZI_BIN", "")
 
 # The suite against razorezi.exe under wine (scripts/windows/test-blackbox).
 UNDER_WINE = os.environ.get("RAZOREZI_EXPECT_WINDOWS") == "1"
+# How long a start may take before the harness gives up: the program starts
+# in well under a second, wine's loader in about one on an idle machine but
+# far longer beside a sanitized build and the fuzzers.
+STARTUP_SECONDS = 30
+STARTUP_SECONDS_UNDER_WINE = 120
 # Wine shows a POSIX symbolic link to Windows programs as what it names,
 # never as a link; the program cannot tell such a link from its target there
 # and refuses to remove it rather than remove the target. On Windows a link
@@ -119,8 +124,10 @@ class Razorezi:
             if sink is self.stdout_lines:
                 self.lines.put(line)
 
-    def _wait_for_url(self, timeout=30):
-        deadline = time.time() + timeout
+    def _wait_for_url(self, timeout=None):
+        timeout = timeout or (STARTUP_SECONDS_UNDER_WINE if UNDER_WINE else STARTUP_SECONDS)
+        started = time.time()
+        deadline = started + timeout
         while time.time() < deadline:
             try:
                 line = self.lines.get(timeout=0.2)
@@ -131,8 +138,10 @@ class Razorezi:
             # Prompts end without a line break, so the running line may follow one.
             if RUNNING_PREFIX in line:
                 return line.split(RUNNING_PREFIX, 1)[1]
+        exited = self.proc.poll()
         self.stop()
-        raise AssertionError(f"server did not start: {self.stdout_lines} {self.stderr_lines}")
+        raise AssertionError(f"server did not start ({'exit code %s' % exited if exited is not None else 'still running'}"
+                             f" after {time.time() - started:.1f} s): {self.stdout_lines} {self.stderr_lines}")
 
     def wait_for_line(self, text, timeout=10):
         deadline = time.time() + timeout

@@ -126,6 +126,10 @@ def test_link_chains_reach_nothing_outside_and_inside_links_still_work(planted):
     assert snapshot(outside) == before
 
 
+# Wine names a handle by resolving its path text again just after the open,
+# not by where the open landed, so a link swapped in and back out between
+# the two passes the walk's check there; Windows names the object it holds.
+@pytest.mark.skipif(UNDER_WINE, reason="wine names a handle by its path resolved after the open")
 def test_a_folder_swapped_for_a_link_out_mid_request_never_leads_outside(tmp_path):
     share, outside = tmp_path / "share", tmp_path / "outside"
     (share / "sw").mkdir(parents=True)
