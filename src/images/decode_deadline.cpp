@@ -5,15 +5,20 @@ namespace razorezi {
 DecodeDeadline::DecodeDeadline(VipsImage* image, Clock::duration budget)
     : image_(image), until_(Clock::now() + budget) {
     vips_image_set_progress(image_, TRUE);
-    handler_ = g_signal_connect(image_, "eval", G_CALLBACK(&DecodeDeadline::on_eval), this);
+    // As the computation starts, and then between units of work. The image
+    // library stops asking once the last unit is handed out, so a budget
+    // already spent must be seen before the first: otherwise a busy machine
+    // that wakes the watch late lets the whole decode run.
+    handlers_[0] = g_signal_connect(image_, "preeval", G_CALLBACK(&DecodeDeadline::on_progress), this);
+    handlers_[1] = g_signal_connect(image_, "eval", G_CALLBACK(&DecodeDeadline::on_progress), this);
 }
 
 DecodeDeadline::~DecodeDeadline() {
-    g_signal_handler_disconnect(image_, handler_);
+    for (const unsigned long handler : handlers_) g_signal_handler_disconnect(image_, handler);
     vips_image_set_progress(image_, FALSE);
 }
 
-void DecodeDeadline::on_eval(VipsImage* image, VipsProgress*, void* self) {
+void DecodeDeadline::on_progress(VipsImage* image, VipsProgress*, void* self) {
     auto& deadline = *static_cast<DecodeDeadline*>(self);
     if (Clock::now() < deadline.until_ || deadline.passed_.exchange(true)) return;
     vips_image_set_kill(image, TRUE);

@@ -2,6 +2,7 @@
 
 #include <vips/vips.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -23,11 +24,11 @@ public:
     bool passed() const { return passed_.load(); }
 
 private:
-    static void on_eval(VipsImage* image, VipsProgress* progress, void* self);
+    static void on_progress(VipsImage* image, VipsProgress* progress, void* self);
 
     VipsImage* image_;
     Clock::time_point until_;
-    unsigned long handler_ = 0;
+    std::array<unsigned long, 2> handlers_{};
     std::atomic<bool> passed_{false};
 };
 
