@@ -88,6 +88,10 @@ Runtime::~Runtime() {
     pool_.stop();
     pictures_.stop();
     archives_.stop();
+    // The servers outlive the loops (their queued work refers to them); the
+    // listening sockets must not.
+    if (http_) http_->release_listener();
+    for (const auto& retired : retired_) retired->release_listener();
 }
 
 void Runtime::start_hub_once(int port) {

@@ -75,7 +75,8 @@ private:
     ClientLedger ledger_;
     std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
     // Destroyed after the loops and the pool: their queued work may still
-    // refer to the server and to the state above.
+    // refer to the server and to the state above. Their listeners are
+    // released before (~Runtime).
     std::unique_ptr<HttpServer> http_;
     std::vector<std::unique_ptr<HttpServer>> retired_;
     EventLoops loops_;

@@ -71,20 +71,23 @@ std::chrono::seconds progress_deadline() {
 }
 
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
-    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(loops.at(0)) {
+    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(std::in_place, loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
         idle_.push_back(std::make_unique<IdleConnections>());
         watches_.push_back(std::make_unique<ProgressWatches>());
     }
-    bind_listener(acceptor_, host, port);
-    port_ = acceptor_.local_endpoint().port();
+    bind_listener(*acceptor_, host, port);
+    port_ = acceptor_->local_endpoint().port();
     const std::size_t limit = platform::raise_descriptor_limit();
     max_connections_ = connection_descriptors(limit);
 }
 
-HttpServer::~HttpServer() {
+HttpServer::~HttpServer() { release_listener(); }
+
+void HttpServer::release_listener() {
     boost::system::error_code ignored;
-    acceptor_.close(ignored);  // the loops have stopped: no other thread touches it now
+    if (acceptor_) acceptor_->close(ignored);  // the loops have stopped: no other thread touches it now
+    acceptor_.reset();
 }
 
 void HttpServer::start() {
@@ -102,7 +105,7 @@ void HttpServer::shutdown() {
     if (!started_) return;
     asio::post(loops_.at(0), [this] {
         boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        acceptor_->close(ignored);
     });
     // The loops may already have stopped (the process is ending): then the
     // accept loop never runs again and there is nothing to wait for.
@@ -124,8 +127,8 @@ asio::awaitable<void> HttpServer::accept_loop() {
         const std::size_t index = next_loop_++ % loops_.size();
         asio::io_context& loop = loops_.at(index);
         boost::system::error_code ec;
-        tcp::socket socket = co_await acceptor_.async_accept(loop, asio::redirect_error(use_awaitable, ec));
-        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+        tcp::socket socket = co_await acceptor_->async_accept(loop, asio::redirect_error(use_awaitable, ec));
+        if (ec == asio::error::operation_aborted || !acceptor_->is_open()) co_return;
         if (ec) {
             // Out of descriptors (or another shortage): make room and wait a
             // moment rather than spin on a listener that stays readable.

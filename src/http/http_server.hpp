@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ std::chrono::seconds progress_deadline();
 
 // The HTTP server: its connections are served on the shared event loops
 // without a thread of their own, and the endpoints that block run on the
-// workers of its services. One request per connection. The loops must outlive
-// the server, and must have stopped before it is destroyed.
+// workers of its services. One request per connection. The loops must have
+// stopped before the server is destroyed; if they go first, the listener
+// must have been released before them.
 class HttpServer {
 public:
     // Binds host:port with the address-reuse option and listens.
@@ -44,6 +46,11 @@ public:
     // Stops accepting; returns once the accept loop has ended. Connections
     // already open end with the loops.
     void shutdown();
+    // Ends the listening socket for good, once the loops have stopped: an I/O
+    // object's end reaches into its loop (on Windows it takes a lock the
+    // loop owns), so it must go before the loops do, while the server itself
+    // outlives them for the work they still hold.
+    void release_listener();
 
     int port() const { return port_; }
 
@@ -58,7 +65,7 @@ private:
     std::vector<std::unique_ptr<IdleConnections>> idle_;
     std::vector<std::unique_ptr<ProgressWatches>> watches_;
     std::chrono::seconds progress_deadline_;
-    boost::asio::ip::tcp::acceptor acceptor_;
+    std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
     int port_ = 0;
     std::size_t max_connections_ = 0;
     std::atomic<std::size_t> open_connections_{0};
