@@ -31,7 +31,7 @@ PIN = "9998"
 THREADS = 4
 ALL_PINS = 10_000
 
-# The throttle's figures (src/http/pin_throttle.hpp).
+# The throttle's figures (src/access/pin_throttle.hpp).
 FAILURES_BEFORE_WAIT = 3
 FIRST_WAIT = 5
 LONGEST_WAIT = 300

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "http/json_body.hpp"
-#include "http/query.hpp"
+#include "protocol/json_body.hpp"
+#include "protocol/query.hpp"
 
 namespace {
 

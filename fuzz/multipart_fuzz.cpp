@@ -9,7 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "http/multipart_reader.hpp"
+#include "protocol/multipart_reader.hpp"
 
 namespace {
 

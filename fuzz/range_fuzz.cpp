@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "http/byte_range.hpp"
+#include "protocol/byte_range.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < sizeof(std::uint64_t)) return 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/json_writer.hpp"
-#include "http/query.hpp"
+#include "protocol/query.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "http/query.hpp"
-#include "http/tus/upload_metadata.hpp"
+#include "protocol/query.hpp"
+#include "uploads/tus/upload_metadata.hpp"
 
 namespace {
 

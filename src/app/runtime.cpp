@@ -14,7 +14,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
-#include "http/tus/upload_sweeper.hpp"
+#include "uploads/tus/upload_sweeper.hpp"
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"

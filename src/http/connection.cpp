@@ -17,8 +17,8 @@
 
 #include "http/dispatch.hpp"
 #include "http/memory_budgets.hpp"
-#include "http/request_guards.hpp"
-#include "http/response.hpp"
+#include "protocol/busy_replies.hpp"
+#include "protocol/response.hpp"
 #include "http/socket_body.hpp"
 #include "net/client_ledger.hpp"
 #include "platform/file_send.hpp"

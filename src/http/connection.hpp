@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "http/connection_registry.hpp"
-#include "http/endpoint_services.hpp"
+#include "endpoints/endpoint_services.hpp"
 #include "http/progress_watch.hpp"
 
 namespace razorezi {

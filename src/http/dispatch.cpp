@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "http/memory_budgets.hpp"
-#include "http/query.hpp"
-#include "http/run_in_turn.hpp"
+#include "protocol/query.hpp"
+#include "endpoints/run_in_turn.hpp"
 #include "http/request_guards.hpp"
+#include "protocol/busy_replies.hpp"
 #include "http/routes.hpp"
 
 namespace razorezi {

@@ -2,9 +2,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/endpoint_services.hpp"
-#include "http/request.hpp"
-#include "http/response.hpp"
+#include "endpoints/endpoint_services.hpp"
+#include "protocol/request.hpp"
+#include "protocol/response.hpp"
 
 namespace razorezi {
 

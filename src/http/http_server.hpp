@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "http/connection_registry.hpp"
-#include "http/endpoint_services.hpp"
+#include "endpoints/endpoint_services.hpp"
 #include "http/progress_watch.hpp"
 #include "net/event_loops.hpp"
 

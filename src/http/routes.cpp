@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "http/endpoints/endpoints.hpp"
-#include "http/tus/tus_headers.hpp"
+#include "endpoints/endpoints.hpp"
+#include "uploads/tus/tus_headers.hpp"
 
 namespace razorezi {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "http/endpoint_services.hpp"
-#include "http/request.hpp"
-#include "http/response.hpp"
+#include "endpoints/endpoint_services.hpp"
+#include "protocol/request.hpp"
+#include "protocol/response.hpp"
 
 namespace razorezi {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "http/progress_watch.hpp"
-#include "http/request.hpp"
+#include "protocol/request.hpp"
 
 namespace razorezi {
 

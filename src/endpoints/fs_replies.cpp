@@ -1,0 +1,46 @@
+#include "endpoints/fs_replies.hpp"
+
+#include <cerrno>
+
+namespace razorezi {
+
+namespace {
+
+constexpr const char* ACCESS_DENIED = "Access denied or file not found";
+
+// Uploads report a path that would lead out of the share as the system
+// reports a folder it may not write to.
+FsError as_upload_failure(FsError error) {
+    if (error.action == FsAction::resolve && (error.code == EXDEV || error.code == ELOOP)) error.code = EACCES;
+    return error;
+}
+
+}  // namespace
+
+bool names_nothing(const FsError& error) { return error.action == FsAction::resolve; }
+
+std::optional<ErrorReply> reply_for(ShareUse use, const FsError& error) {
+    switch (use) {
+        case ShareUse::download:
+            return ErrorReply{403, ACCESS_DENIED};
+        case ShareUse::thumbnail:
+            if (names_nothing(error)) return ErrorReply{404, "Not found"};
+            return ErrorReply{415, "Thumbnail failed"};
+        case ShareUse::delete_one:
+            if (names_nothing(error)) return ErrorReply{403, ACCESS_DENIED};
+            return ErrorReply{500, "Delete failed: " + describe(error)};
+        case ShareUse::delete_many:
+            if (names_nothing(error)) return std::nullopt;
+            return ErrorReply{200, describe(error)};
+        case ShareUse::upload:
+            return ErrorReply{500, describe(as_upload_failure(error))};
+    }
+    return ErrorReply{500, describe(error)};
+}
+
+Response fs_error_reply(ShareUse use, const FsError& error) {
+    const auto reply = reply_for(use, error);
+    return error_json(reply ? reply->status : 500, reply ? reply->message : describe(error));
+}
+
+}  // namespace razorezi

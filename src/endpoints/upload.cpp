@@ -1,0 +1,91 @@
+#include "endpoints/endpoints.hpp"
+
+#include <exception>
+#include <optional>
+#include <vector>
+#include <iostream>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include "endpoints/request_parts.hpp"
+#include "endpoints/fs_replies.hpp"
+#include "protocol/multipart_reader.hpp"
+#include "uploads/upload_store.hpp"
+#include "notify/refresh_events.hpp"
+#include "text/console_text.hpp"
+
+namespace razorezi {
+
+namespace {
+
+constexpr std::size_t BODY_CHUNK = 256 * 1024;
+
+struct UploadFolder {
+    std::string relative;  // share-relative, "" for the share itself
+    std::string sent;      // as the page sends it in part names
+};
+
+// The optional "dir" query field: an existing folder inside the share that
+// the parts are stored relative to. Anything else is ignored.
+UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
+    const auto dir = first_value(fields, "dir");
+    if (!dir) return {};
+    const auto location = share.locate(*dir);
+    if (!location || !location->is_folder()) return {};
+    return {location->path, *dir};
+}
+
+// Streams the body through the multipart reader into the store, reading
+// straight into the reader's buffer. Receiving, parsing and writing run on
+// the connection's loop: handing chunks to a worker cost more in thread
+// switches than it gained in overlap (measured: bench/upload.sh).
+boost::asio::awaitable<void> receive_parts(BodyStream& body, const std::string& boundary, UploadStore& store) {
+    MultipartReader reader(boundary, store);
+    while (const std::size_t got = co_await body.read_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
+    reader.finish();
+}
+
+// Reads and drops what is left of the body, so the client sees the reply
+// rather than a reset connection.
+boost::asio::awaitable<void> drain_body(BodyStream& body) {
+    std::vector<char> chunk(BODY_CHUNK);
+    while (co_await body.read_some(chunk.data(), chunk.size()) > 0) {
+    }
+}
+
+}  // namespace
+
+boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream& body,
+                                              const EndpointServices& services) {
+    const std::string_view content_type = request.header("Content-Type").value_or("");
+    if (content_type.find("multipart/form-data") == std::string_view::npos) {
+        co_return error_json(400, "multipart required");
+    }
+    const auto boundary = multipart_boundary(content_type);
+    if (!boundary) co_return error_json(400, "no boundary");
+
+    const UploadFolder folder = upload_folder_of(query_of(request), *services.share);
+    UploadStore store(*services.share, folder.relative, folder.sent);
+    std::optional<Response> failed;
+    try {
+        co_await receive_parts(body, *boundary, store);
+        if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
+    } catch (const FsFailure& failure) {
+        std::cerr << "upload from " << request.peer << " failed: " << console_safe(failure.what()) << std::endl;
+        failed = fs_error_reply(ShareUse::upload, failure.error);
+    } catch (const std::exception& error) {
+        std::cerr << "upload from " << request.peer << " failed: " << console_safe(error.what()) << std::endl;
+        failed = error_json(500, error.what());
+    }
+    if (failed) {
+        store.remove_unfinished_folders();
+        co_await drain_body(body);
+        co_return std::move(*failed);
+    }
+    boost::json::array saved;
+    for (const auto& entry : store.saved()) saved.emplace_back(entry);
+    co_return json_reply(boost::json::object{{"saved", std::move(saved)}});
+}
+
+}  // namespace razorezi

@@ -1,0 +1,50 @@
+#include "uploads/tus/tus_uploads.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "uploads/tus/upload_id.hpp"
+
+namespace razorezi {
+
+FsResult<std::shared_ptr<TusUploads>> TusUploads::open(std::shared_ptr<const Share> share, UploadLimits limits,
+                                                       UploadTimeSource clock) {
+    auto staging = StagingArea::open(*share);
+    if (!staging) return staging.error();
+    return std::make_shared<TusUploads>(std::move(share), std::move(*staging), limits, std::move(clock));
+}
+
+TusUploads::TusUploads(std::shared_ptr<const Share> share, std::unique_ptr<StagingArea> staging,
+                       UploadLimits limits, UploadTimeSource clock)
+    : share_(std::move(share)),
+      staging_(std::move(staging)),
+      clock_(std::move(clock)),
+      registry_(limits, random_upload_id) {}
+
+void TusUploads::expire() {
+    for (const auto& id : registry_.expire(now())) {
+        if (auto removed = staging_->remove(id); !removed)
+            std::cerr << "expired upload " << id << " stays: " << describe(removed.error()) << std::endl;
+    }
+}
+
+void TusUploads::close() {
+    if (closed_.exchange(true)) return;
+    staging_->remove_folder();
+}
+
+UploadLimits configured_upload_limits() {
+    UploadLimits limits;
+    const char* text = std::getenv("RAZOREZI_TUS_EXPIRY_SECONDS");
+    if (text == nullptr) return limits;
+    const std::string_view value(text);
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error == std::errc() && end == value.data() + value.size() && seconds > 0)
+        limits.expiry = std::chrono::seconds(seconds);
+    return limits;
+}
+
+}  // namespace razorezi
