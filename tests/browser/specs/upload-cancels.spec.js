@@ -115,3 +115,38 @@ onEachDevice(device => {
     });
   }
 });
+
+// The server's answers to the termination, as this case has them, before
+// the real server answers the next one.
+for (const { what, answers, asks, staysStaged } of [
+  { what: 'busy with a write (423), then overloaded (503), is asked again until it drops the upload',
+    answers: [423, 503], asks: 3, staysStaged: false },
+  { what: 'that no longer holds the upload (404) is taken at its word', answers: [404], asks: 1, staysStaged: true },
+  { what: 'that has let the upload go (410) is taken at its word', answers: [410], asks: 1, staysStaged: true },
+  { what: 'that refuses the termination for good (403) is not asked again', answers: [403], asks: 1, staysStaged: true },
+]) {
+  test(`a cancel answered by a server ${what}`, async ({ page, server, share }) => {
+    const left = [...answers];
+    const tus = await watchTus(page, async (entry, route) => {
+      if (entry.method === 'PATCH') return 'keep';
+      if (entry.method !== 'DELETE' || !left.length) return 'continue';
+      await route.fulfill({ status: left.shift(), contentType: 'application/json', body: '{"error": "as the case has it"}' });
+      return 'keep';
+    });
+    await openShare(page, server);
+    await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+    await expect.poll(() => tus.some(entry => entry.method === 'PATCH')).toBe(true);
+    const id = tus.find(entry => entry.method === 'PATCH').path.slice('/api/tus/'.length);
+    expect(stagingLeftovers(share)).toEqual([id]);
+    await page.locator('.upload-btn.cancel').click();
+    await expect(page.locator('#progress-wrap')).toBeHidden({ timeout: 15_000 });
+    const deletes = () => tus.filter(entry => entry.method === 'DELETE').length;
+    expect(deletes()).toBe(asks);
+    expect(await rememberedCancels(page)).toEqual([]);
+    expect(stagingLeftovers(share)).toEqual(staysStaged ? [id] : []);
+    // Longer than the first wait before a new try: no further ask comes.
+    await page.waitForTimeout(1500);
+    expect(deletes()).toBe(asks);
+    expect(shareTree(share)).toEqual([]);
+  });
+}
