@@ -58,7 +58,7 @@ function bindUploads() {
     if (document.visibilityState !== 'visible') return;
     retryUploadsNow();
     retryCancelsNow();
-    keepScreenAwake(uploadsBusy());
+    keepScreenAwake(uploadsOnTheirWay());
   });
   forgetExpiredUploads();
   resumeCancels();

@@ -16,6 +16,8 @@ const uploadRows = new Map();
 let uploadSpeedSamples = [];
 let uploadDrawTimer = 0;
 let uploadTicker = 0;
+// Whether the panel has asked for the screen to stay on.
+let screenWanted = false;
 
 function uploadsChanged() {
   keepAwakeWhileBusy();
@@ -23,19 +25,22 @@ function uploadsChanged() {
 }
 
 // The screen stays on for as long as files are on their way, and while
-// anything is, the speed, time left and waits move on their own. Decided
-// at every change, not at the next drawing: a small file may come and go
-// between two drawings.
+// anything is unfinished, the speed, time left and waits move on their own.
+// Decided at every change, not at the next drawing: a small file may come
+// and go between two drawings. A cancel still waiting for the server keeps
+// no screen on: a page put to sleep asks again once back in view, and a
+// page closed leaves it to the next one (upload-cancels.js).
 function keepAwakeWhileBusy() {
   const busy = uploadsBusy();
-  if (busy && !uploadTicker) {
-    uploadTicker = setInterval(uploadsChanged, 1000);
-    keepScreenAwake(true);
-  }
+  if (busy && !uploadTicker) uploadTicker = setInterval(uploadsChanged, 1000);
   if (!busy && uploadTicker) {
     clearInterval(uploadTicker);
     uploadTicker = 0;
-    keepScreenAwake(false);
+  }
+  const sending = uploadsOnTheirWay();
+  if (sending !== screenWanted) {
+    screenWanted = sending;
+    keepScreenAwake(sending);
   }
 }
 

@@ -286,6 +286,12 @@ function clearFinishedUploads(states) {
   uploadsChanged();
 }
 
+// Whether any file is unfinished, cancels waiting for the server included.
 function uploadsBusy() {
   return uploadQueue.some(item => !FINISHED_STATES.has(item.state));
+}
+
+// Whether any file is queued or sending its bytes.
+function uploadsOnTheirWay() {
+  return uploadQueue.some(item => ['queued', 'sending', 'waiting'].includes(item.state));
 }

@@ -4,7 +4,7 @@
 // again when the page comes back into view.
 const { test, expect } = require('../lib/fixtures');
 const { openShare, expectToast } = require('../lib/page');
-const { watchTus, shareTree, STAMPED } = require('../lib/uploads');
+const { watchTus, shareTree, stagingLeftovers, STAMPED } = require('../lib/uploads');
 
 test('the service worker takes the page over once it is loaded again, and uploads still go straight to the server', async ({ page, server, share }) => {
   await openShare(page, server);
@@ -24,8 +24,10 @@ test('the service worker takes the page over once it is loaded again, and upload
   expect(shareTree(share).map(rel => rel.replace(STAMPED, ''))).toEqual(['a.txt']);
 });
 
-test('a wake lock the browser let go while the page was hidden is asked for again once it is back in view', async ({ page, server }) => {
-  await page.addInitScript(() => {
+// A wake lock as the browser grants it, logging what the page asks of it;
+// the page's visibility as the test sets it (window.pageShown).
+function grantWakeLocks(page) {
+  return page.addInitScript(() => {
     window.wakeLog = [];
     window.wakeLocks = [];
     window.pageShown = 'visible';
@@ -39,6 +41,10 @@ test('a wake lock the browser let go while the page was hidden is asked for agai
     };
     Object.defineProperty(Navigator.prototype, 'wakeLock', { configurable: true, get: () => ({ request }) });
   });
+}
+
+test('a wake lock the browser let go while the page was hidden is asked for again once it is back in view', async ({ page, server }) => {
+  await grantWakeLocks(page);
   let release = null;
   await watchTus(page, (entry, route) => {
     if (entry.method !== 'PATCH' || release) return 'continue';
@@ -66,4 +72,27 @@ test('a wake lock the browser let go while the page was hidden is asked for agai
   // The lock held at the end is let go once the queue is empty; the one the
   // browser had let go is not released again.
   await expect.poll(() => page.evaluate(() => window.wakeLog)).toEqual(['request screen', 'request screen', 'release']);
+});
+
+test('a cancel still waiting for the server keeps no screen on', async ({ page, server, share }) => {
+  await grantWakeLocks(page);
+  let serverBack = false;
+  const tus = await watchTus(page, async (entry, route) => {
+    if (entry.method === 'PATCH') return 'keep';
+    if (entry.method !== 'DELETE' || serverBack) return 'continue';
+    await route.fulfill({ status: 503, contentType: 'application/json', body: '{"error": "Server busy"}' });
+    return 'keep';
+  });
+  await openShare(page, server);
+  await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+  await expect.poll(() => page.evaluate(() => window.wakeLog)).toEqual(['request screen']);
+  await page.locator('.upload-btn.cancel').click();
+  await expect(page.locator('.upload-row .upload-status')).toHaveText('Cancelling…');
+  await expect.poll(() => tus.filter(entry => entry.method === 'DELETE').length).toBeGreaterThanOrEqual(2);
+  expect(await page.evaluate(() => window.wakeLog)).toEqual(['request screen', 'release']);
+  await expect(page.locator('.upload-row .upload-status')).toHaveText('Cancelling…');
+  serverBack = true;
+  await expect(page.locator('#progress-wrap')).toBeHidden({ timeout: 15_000 });
+  expect(stagingLeftovers(share)).toEqual([]);
+  expect(await page.evaluate(() => window.wakeLog)).toEqual(['request screen', 'release']);
 });
