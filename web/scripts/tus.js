@@ -117,9 +117,10 @@ function tusPatch(url, offset, chunk, onProgress) {
 
 // Asks the server once to drop the upload and its bytes. Settles with
 // 'gone' when the server confirms it (204), or no longer holds the upload
-// (404, 410); 'try again' when no answer came or the server could not do it
-// now (busy with a write, overloaded); 'refused' for any other answer, which
-// no new try would change.
+// (404, 410); 'complete' when the upload had its last byte already and its
+// file is in the share (409); 'try again' when no answer came or the server
+// could not do it now (locked, too many requests, overloaded); 'refused' for
+// any other answer, which no new try would change.
 async function tusTerminate(url) {
   try {
     await tusRequest('DELETE', url).done;
@@ -127,6 +128,7 @@ async function tusTerminate(url) {
   } catch (error) {
     const status = error instanceof TusError ? error.status : 0;
     if (status === 404 || status === 410) return 'gone';
+    if (status === 409) return 'complete';
     if (tusTransient(status)) return 'try again';
     return 'refused';
   }

@@ -17,8 +17,9 @@ const endingUploads = new Map();
 // Wakes every termination waiting for its next try.
 const cancelWakers = new Set();
 
-// Ends the upload at `url` on the server; settles once the server has
-// confirmed it, has refused it for good, or the upload's expiry has passed.
+// Ends the upload at `url` on the server; settles with the last answer
+// (tusTerminate) once the server has confirmed it, has refused it for good,
+// or the upload's expiry has passed.
 function endUploadOnServer(url, expires) {
   if (endingUploads.has(url)) return endingUploads.get(url);
   const until = expires ?? Date.now() + CANCEL_MEMORY_DEFAULT_MS;

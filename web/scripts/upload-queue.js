@@ -262,9 +262,11 @@ function cancelUpload(item) {
   if (wasQueued) pumpUploads();
 }
 
+// A cancel that came after the last byte had reached the server finds the
+// file stored: the row says so.
 function endCancelled(item, expires) {
   uploadsChanged();
-  endUploadOnServer(item.url, expires).then(() => finishUpload(item, 'cancelled'));
+  endUploadOnServer(item.url, expires).then(outcome => finishUpload(item, outcome === 'complete' ? 'done' : 'cancelled'));
 }
 
 // A failed file tried again: from where the server holds it, if it still does.

@@ -118,12 +118,13 @@ onEachDevice(device => {
 
 // The server's answers to the termination, as this case has them, before
 // the real server answers the next one.
-for (const { what, answers, asks, staysStaged } of [
-  { what: 'busy with a write (423), then overloaded (503), is asked again until it drops the upload',
-    answers: [423, 503], asks: 3, staysStaged: false },
-  { what: 'that no longer holds the upload (404) is taken at its word', answers: [404], asks: 1, staysStaged: true },
-  { what: 'that has let the upload go (410) is taken at its word', answers: [410], asks: 1, staysStaged: true },
-  { what: 'that refuses the termination for good (403) is not asked again', answers: [403], asks: 1, staysStaged: true },
+for (const { what, answers, asks, staysStaged, uploaded } of [
+  { what: 'locked (423), then overloaded (503), is asked again until it drops the upload',
+    answers: [423, 503], asks: 3, staysStaged: false, uploaded: false },
+  { what: 'that no longer holds the upload (404) is taken at its word', answers: [404], asks: 1, staysStaged: true, uploaded: false },
+  { what: 'that has let the upload go (410) is taken at its word', answers: [410], asks: 1, staysStaged: true, uploaded: false },
+  { what: 'that refuses the termination for good (403) is not asked again', answers: [403], asks: 1, staysStaged: true, uploaded: false },
+  { what: 'that has the whole file already (409) counts it as uploaded', answers: [409], asks: 1, staysStaged: true, uploaded: true },
 ]) {
   test(`a cancel answered by a server ${what}`, async ({ page, server, share }) => {
     const left = [...answers];
@@ -142,6 +143,7 @@ for (const { what, answers, asks, staysStaged } of [
     await expect(page.locator('#progress-wrap')).toBeHidden({ timeout: 15_000 });
     const deletes = () => tus.filter(entry => entry.method === 'DELETE').length;
     expect(deletes()).toBe(asks);
+    expect((await page.evaluate(() => window.toastLog)).includes('✅ ✅ Uploaded 1 file(s)')).toBe(uploaded);
     expect(await rememberedCancels(page)).toEqual([]);
     expect(stagingLeftovers(share)).toEqual(staysStaged ? [id] : []);
     // Longer than the first wait before a new try: no further ask comes.
