@@ -134,6 +134,10 @@ function drawUploadTotals(shown) {
     $('progress-label').textContent = failed === 1 ? '1 upload failed' : failed ? failed + ' uploads failed' : 'Uploaded';
     return;
   }
+  if (!uploadsOnTheirWay()) {  // only cancels waiting for the server
+    $('progress-label').textContent = 'Cancelling…';
+    return;
+  }
   const parts = ['Uploading ' + (shown.length === 1 ? '1 file' : shown.length + ' files'), done + ' done', pct + '%'];
   const speed = uploadSpeed();
   const active = shown.filter(item => item.state === 'sending' || item.state === 'waiting');

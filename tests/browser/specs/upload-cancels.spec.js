@@ -78,6 +78,8 @@ onEachDevice(device => {
       await cancel(page);
       const cancelledAt = Date.now();
       for (const name of files) await expect(uploadRow(page, name).locator('.upload-status')).toHaveText('Cancelling…');
+      // The overall line counts only the files still on their way.
+      await expect(page.locator('#progress-label')).toHaveText(alongside ? /^Uploading 1 file · 0 done · / : 'Cancelling…');
       expect(await rememberedCancels(page)).toHaveLength(files.length);
       // The cancelled files are no longer offered to be resumed.
       const resumable = await rememberedUploads(page);
