@@ -154,3 +154,24 @@ for (const { what, answers, asks, staysStaged, uploaded } of [
     expect(shareTree(share)).toEqual([]);
   });
 }
+
+test('a failed file taken off the panel with Clear has its staged bytes dropped by the server', async ({ page, server, share }) => {
+  const tus = await watchTus(page, async (entry, route) => {
+    if (entry.method !== 'PATCH') return 'continue';
+    await route.fulfill({ status: 400, contentType: 'application/json', body: '{"error": "Bad chunk"}' });
+    return 'keep';
+  });
+  await openShare(page, server);
+  await page.locator('#file-input').setInputFiles({ name: 'x.txt', mimeType: 'text/plain', buffer: Buffer.from('x') });
+  await expect(uploadRow(page, 'x.txt').locator('.upload-status')).toHaveText('Failed: Bad chunk');
+  const id = tus.find(entry => entry.method === 'PATCH').path.slice('/api/tus/'.length);
+  expect(stagingLeftovers(share)).toEqual([id]);
+  expect(await rememberedUploads(page)).toHaveLength(1);
+  await expect(page.locator('#upload-cancel-all')).toHaveText('Clear');
+  await page.locator('#upload-cancel-all').click();
+  await expect(page.locator('#progress-wrap')).toBeHidden();
+  expect(tus.filter(entry => entry.method === 'DELETE').map(entry => entry.path)).toEqual([`/api/tus/${id}`]);
+  expect(stagingLeftovers(share)).toEqual([]);
+  expect(await rememberedUploads(page)).toEqual([]);
+  expect(await rememberedCancels(page)).toEqual([]);
+});
