@@ -13,10 +13,15 @@ function setTheme(t) {
 
 function toggleTheme() { setTheme(document.body.classList.contains('dark') ? 'light' : 'dark'); }
 
-function toast(msg, type = 'info') {
+// How long a toast stays, its fading out included (the style sheet's toastOut).
+const TOAST_MS = 3000;
+
+// Shows a message for `lifetimeMs`; gives its box.
+function toast(msg, type = 'info', lifetimeMs = TOAST_MS) {
   const box = el('div', 'toast', (TOAST_ICONS.get(type) || '') + ' ' + msg);
   $('toast-container').appendChild(box);
-  setTimeout(() => box.remove(), 3000);
+  setTimeout(() => box.remove(), lifetimeMs);
+  return box;
 }
 
 // The browser's install offer: kept, and the install button shown for good.

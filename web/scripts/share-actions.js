@@ -18,24 +18,17 @@ function bulkDownload() {
   toast('📦 Preparing ZIP download...', 'success');
 }
 
-function writeClipboard(text) {
-  try {
-    return navigator.clipboard.writeText(text);
-  } catch (e) {
-    return Promise.reject(e);
-  }
-}
-
 function copyShareLink() {
-  writeClipboard(LAN_URL).then(
-    () => toast('🔗 Link copied!', 'info'),
-    () => toast('Copy: ' + LAN_URL, 'warning'));
+  copyText(LAN_URL).then(copied => {
+    if (copied) toast('🔗 Link copied!', 'info');
+    else toastForManualCopy('Copy: ' + LAN_URL, 'warning', LAN_URL);
+  });
 }
 
 function copyLink(path) {
   const link = LAN_URL + dlUrl(path);
-  writeClipboard(link).then(
-    () => toast('🔗 Link copied!', 'info'),
-    () => toast(link, 'info'));
+  copyText(link).then(copied => {
+    if (copied) toast('🔗 Link copied!', 'info');
+    else toastForManualCopy(link, 'info', link);
+  });
 }
-

@@ -52,14 +52,16 @@ function bindUploads() {
   $('upload-btn').addEventListener('click', () => fileInput.click());
   $('upload-rows').addEventListener('click', onUploadRowClick);
   $('upload-cancel-all').addEventListener('click', onCancelAllUploads);
-  // Back online, or back in view: files waiting to try again go at once.
-  window.addEventListener('online', retryUploadsNow);
+  // Back online, or back in view: files and cancels waiting to try again go at once.
+  window.addEventListener('online', () => { retryUploadsNow(); retryCancelsNow(); });
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState !== 'visible') return;
     retryUploadsNow();
-    keepScreenAwake(uploadsBusy());
+    retryCancelsNow();
+    keepScreenAwake(uploadsOnTheirWay());
   });
   forgetExpiredUploads();
+  resumeCancels();
   $('folder-btn').addEventListener('click', () => folderInput.click());
   $('bar-upload').addEventListener('click', () => fileInput.click());
 }

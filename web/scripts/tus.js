@@ -115,8 +115,27 @@ function tusPatch(url, offset, chunk, onProgress) {
   return { done, abort: request.abort };
 }
 
-// Asks the server to drop the upload and its bytes; a failure changes nothing
-// the page could mend (the server drops it at its expiry anyway).
-function tusTerminate(url) {
-  tusRequest('DELETE', url).done.catch(() => {});
+// Asks the server once to drop the upload and its bytes. Settles with
+// 'gone' when the server confirms it (204), or no longer holds the upload
+// (404, 410); 'complete' when the upload had its last byte already and its
+// file is in the share (409); 'try again' when no answer came or the server
+// could not do it now (locked, too many requests, overloaded); 'refused' for
+// any other answer, which no new try would change.
+async function tusTerminate(url) {
+  try {
+    await tusRequest('DELETE', url).done;
+    return 'gone';
+  } catch (error) {
+    const status = error instanceof TusError ? error.status : 0;
+    if (status === 404 || status === 410) return 'gone';
+    if (status === 409) return 'complete';
+    if (tusTransient(status)) return 'try again';
+    return 'refused';
+  }
+}
+
+// Whether a failure of this status may pass by itself: no answer, another
+// writer of the upload, too many requests, or a failure of the server.
+function tusTransient(status) {
+  return status === 0 || status === 409 || status === 423 || status === 429 || status >= 500;
 }

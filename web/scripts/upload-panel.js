@@ -1,7 +1,9 @@
 'use strict';
 // The upload panel under the upload buttons: the overall bar with the speed
 // and the time left, a row per file with its own bar, a cancel button per
-// file and for all, and a retry button on a file that failed.
+// file and for all, and a retry button on a file that failed. A cancelled
+// file keeps its row, "cancelling" until the server has dropped its bytes,
+// while other files are on their way.
 
 // The panel is drawn at most this often: progress events come far faster.
 const UPLOAD_DRAW_MS = 250;
@@ -9,10 +11,13 @@ const UPLOAD_DRAW_MS = 250;
 // the pause between one chunk's reply and the next chunk's connection.
 const UPLOAD_SPEED_WINDOW_MS = 8000;
 
+const CANCEL_STATES = new Set(['cancelling', 'cancelled']);
 const uploadRows = new Map();
 let uploadSpeedSamples = [];
 let uploadDrawTimer = 0;
 let uploadTicker = 0;
+// Whether the panel has asked for the screen to stay on.
+let screenWanted = false;
 
 function uploadsChanged() {
   keepAwakeWhileBusy();
@@ -20,19 +25,22 @@ function uploadsChanged() {
 }
 
 // The screen stays on for as long as files are on their way, and while
-// anything is, the speed, time left and waits move on their own. Decided
-// at every change, not at the next drawing: a small file may come and go
-// between two drawings.
+// anything is unfinished, the speed, time left and waits move on their own.
+// Decided at every change, not at the next drawing: a small file may come
+// and go between two drawings. A cancel still waiting for the server keeps
+// no screen on: a page put to sleep asks again once back in view, and a
+// page closed leaves it to the next one (upload-cancels.js).
 function keepAwakeWhileBusy() {
   const busy = uploadsBusy();
-  if (busy && !uploadTicker) {
-    uploadTicker = setInterval(uploadsChanged, 1000);
-    keepScreenAwake(true);
-  }
+  if (busy && !uploadTicker) uploadTicker = setInterval(uploadsChanged, 1000);
   if (!busy && uploadTicker) {
     clearInterval(uploadTicker);
     uploadTicker = 0;
-    keepScreenAwake(false);
+  }
+  const sending = uploadsOnTheirWay();
+  if (sending !== screenWanted) {
+    screenWanted = sending;
+    keepScreenAwake(sending);
   }
 }
 
@@ -57,13 +65,12 @@ function drawUploads() {
   clearTimeout(uploadDrawTimer);
   uploadDrawTimer = 0;
   const wrap = $('progress-wrap');
-  const shown = uploadQueue.filter(item => item.state !== 'cancelled');
-  wrap.style.display = shown.length ? 'block' : 'none';
+  wrap.style.display = uploadQueue.length ? 'block' : 'none';
   for (const [id, row] of uploadRows) {
-    if (!shown.some(item => item.id === id)) { row.remove(); uploadRows.delete(id); }
+    if (!uploadQueue.some(item => item.id === id)) { row.remove(); uploadRows.delete(id); }
   }
-  for (const item of shown) drawUploadRow(item);
-  drawUploadTotals(shown);
+  for (const item of uploadQueue) drawUploadRow(item);
+  drawUploadTotals(uploadQueue.filter(item => !CANCEL_STATES.has(item.state)));
 }
 
 function drawUploadRow(item) {
@@ -106,6 +113,8 @@ function uploadRowStatus(item, held, size) {
       return 'Connection lost · trying again in ' + left + ' s · ' + humanSize(held) + ' of ' + humanSize(size);
     }
     case 'done': return 'Done · ' + humanSize(size);
+    case 'cancelling': return 'Cancelling…';
+    case 'cancelled': return 'Cancelled';
     case 'failed': return 'Failed: ' + item.error;
     default: return Math.floor(size ? held / size * 100 : 100) + '% · ' + humanSize(held) + ' of ' + humanSize(size);
   }
@@ -123,6 +132,10 @@ function drawUploadTotals(shown) {
   $('upload-cancel-all').textContent = busy ? 'Cancel all' : 'Clear';
   if (!busy) {
     $('progress-label').textContent = failed === 1 ? '1 upload failed' : failed ? failed + ' uploads failed' : 'Uploaded';
+    return;
+  }
+  if (!uploadsOnTheirWay()) {  // only cancels waiting for the server
+    $('progress-label').textContent = 'Cancelling…';
     return;
   }
   const parts = ['Uploading ' + (shown.length === 1 ? '1 file' : shown.length + ' files'), done + ' done', pct + '%'];
@@ -167,22 +180,12 @@ function onUploadRowClick(e) {
   const item = uploadQueue.find(candidate => candidate.id === Number(row.dataset.id));
   if (!item) return;
   if (button.classList.contains('retry')) retryUpload(item);
-  else if (item.state === 'failed') dismissUpload(item);
   else cancelUpload(item);
 }
 
-// A failed file taken off the panel: the server may let its bytes go.
-function dismissUpload(item) {
-  if (item.url) tusTerminate(item.url);
-  forgetUpload(item.key);
-  item.state = 'cancelled';
-  clearFinishedUploads(new Set(['cancelled']));
-}
-
-// Cancels every file on its way and takes the failed ones off the panel.
+// Cancels every file on its way and takes the failed ones off; once nothing
+// is left on its way, the panel is cleared.
 function onCancelAllUploads() {
-  for (const item of [...uploadQueue]) {
-    if (item.state === 'failed') dismissUpload(item);
-    else cancelUpload(item);
-  }
+  for (const item of [...uploadQueue]) cancelUpload(item);
+  if (!uploadsBusy()) clearFinishedUploads(FINISHED_STATES);
 }

@@ -31,7 +31,8 @@ const SERVER_FAILURE_LIMIT = 6;
 // or the server restarted) before the file is given up.
 const RESTART_LIMIT = 3;
 
-// States: queued, sending, waiting (for the next attempt), done, failed, cancelled.
+// States: queued, sending, waiting (for the next attempt), done, failed,
+// cancelling (until the server confirms it has dropped the upload), cancelled.
 const FINISHED_STATES = new Set(['done', 'failed', 'cancelled']);
 const uploadQueue = [];
 let uploadCount = 0;
@@ -45,12 +46,12 @@ function queueUploads(files, dir) {
   for (const file of files) {
     const path = uploadPath(file);
     const key = uploadMemoryKey(dir, path, file);
-    if (uploadQueue.some(item => item.key === key && !FINISHED_STATES.has(item.state))) continue;
+    if (uploadQueue.some(item => item.key === key && !FINISHED_STATES.has(item.state) && item.state !== 'cancelling')) continue;
     const known = recallUpload(key);
     if (known && !batch) batch = known.batch;
     items.push({ id: ++uploadCount, file, path, dir, key, url: known ? known.url : null,
                  offset: known ? null : 0, held: 0, sent: 0, state: 'queued', attempts: 0, serverFailures: 0,
-                 restarts: 0, error: '', retryAt: 0, request: null, wake: null, choice: null,
+                 restarts: 0, error: '', retryAt: 0, request: null, wake: null, choice: null, creating: false,
                  lastChunkEnd: 0, lastChunkSent: false });
   }
   if (!items.length) return [];
@@ -103,12 +104,23 @@ async function sendRemainder(item) {
 }
 
 async function createUpload(item) {
-  const created = await tusCreate(item.file.size, { filename: item.path, dir: item.dir, batch: item.choice.batch });
-  if (item.state === 'cancelled') {  // while the server was creating it
-    tusTerminate(created.url);
-    return;
+  let created;
+  item.creating = true;
+  try {
+    created = await tusCreate(item.file.size, { filename: item.path, dir: item.dir, batch: item.choice.batch });
+  } catch (error) {
+    // Cancelled while asking: an upload the server may have made without
+    // saying where is left to its expiry.
+    if (item.state === 'cancelling') finishUpload(item, 'cancelled');
+    throw error;
+  } finally {
+    item.creating = false;
   }
   item.url = created.url;
+  if (item.state === 'cancelling') {  // while the server was creating it
+    endCancelled(item, created.expires);
+    return;
+  }
   item.offset = 0;
   rememberUpload(item.key, item.url, created.expires, item.choice.batch);
 }
@@ -117,7 +129,7 @@ async function learnOffset(item) {
   const held = await tusOffset(item.url);
   if (item.state !== 'sending') return;
   if (held.length !== null && held.length !== item.file.size) {
-    tusTerminate(item.url);
+    endUploadOnServer(item.url, held.expires);
     throw new TusError(410, 'the upload changed size');
   }
   noteProgress(item, held.offset);
@@ -171,8 +183,7 @@ async function recoverFrom(item, error) {
     if (++item.restarts <= RESTART_LIMIT) return;
   }
   if (status >= 500) item.serverFailures++;
-  const transient = status === 0 || status === 409 || status === 423 || status === 429 || status >= 500;
-  if (!transient || item.serverFailures >= SERVER_FAILURE_LIMIT) {
+  if (!tusTransient(status) || item.serverFailures >= SERVER_FAILURE_LIMIT) {
     item.error = error.message || 'failed';
     finishUpload(item, 'failed');
     return;
@@ -235,15 +246,27 @@ function finishUpload(item, state) {
   reportChoice(item.choice);
 }
 
+// Cancels a file on its way, or takes a failed one off: the row shows
+// "cancelling" until the server has dropped what it holds of the upload.
 function cancelUpload(item) {
-  if (FINISHED_STATES.has(item.state)) return;
+  if (['done', 'cancelling', 'cancelled'].includes(item.state)) return;
   const wasQueued = item.state === 'queued';
-  item.state = 'cancelled';
+  const known = recallUpload(item.key);
+  item.state = 'cancelling';
   if (item.request) item.request.abort();
   wakeUpload(item);
-  if (item.url) tusTerminate(item.url);
-  finishUpload(item, 'cancelled');
+  forgetUpload(item.key);
+  if (item.url) endCancelled(item, known ? known.expires : null);
+  else if (!item.creating) finishUpload(item, 'cancelled');
+  else uploadsChanged();  // createUpload ends it once the server has answered
   if (wasQueued) pumpUploads();
+}
+
+// A cancel that came after the last byte had reached the server finds the
+// file stored: the row says so.
+function endCancelled(item, expires) {
+  uploadsChanged();
+  endUploadOnServer(item.url, expires).then(outcome => finishUpload(item, outcome === 'complete' ? 'done' : 'cancelled'));
 }
 
 // A failed file tried again: from where the server holds it, if it still does.
@@ -265,6 +288,12 @@ function clearFinishedUploads(states) {
   uploadsChanged();
 }
 
+// Whether any file is unfinished, cancels waiting for the server included.
 function uploadsBusy() {
   return uploadQueue.some(item => !FINISHED_STATES.has(item.state));
+}
+
+// Whether any file is queued or sending its bytes.
+function uploadsOnTheirWay() {
+  return uploadQueue.some(item => ['queued', 'sending', 'waiting'].includes(item.state));
 }

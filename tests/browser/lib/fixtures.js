@@ -18,6 +18,11 @@ function isLoopbackOrInline(url) {
 }
 
 const test = base.test.extend({
+  // A host name that the browser itself maps to 127.0.0.1 (its host
+  // resolver rules, which resolve every other name to nothing), set by the
+  // suites that need an origin other than loopback; null for the others.
+  mappedHost: [null, { option: true }],
+
   share: async ({}, use) => {
     const root = fs.mkdtempSync(path.join(os.tmpdir(), 'razorezi-web-'));
     const share = path.join(root, 'share');
@@ -38,7 +43,7 @@ const test = base.test.extend({
   // Every WebSocket address the pages opened.
   sockets: async ({}, use) => { await use([]); },
 
-  context: async ({ context, requests, sockets }, use) => {
+  context: async ({ context, requests, sockets, mappedHost }, use) => {
     // Every toast a page raises is logged, so that a check cannot miss one
     // that expired (three seconds) while a slow machine was busy.
     await context.addInitScript(() => {
@@ -51,7 +56,7 @@ const test = base.test.extend({
         }).observe(container, { childList: true });
       });
     });
-    await context.route(url => !isLoopbackOrInline(url.href), route => route.abort());
+    await context.route(url => !isLoopbackOrInline(url.href) && url.hostname !== mappedHost, route => route.abort());
     context.on('request', request => requests.push(request.url()));
     context.on('page', page => page.on('websocket', socket => sockets.push(socket.url())));
     await use(context);

@@ -2,6 +2,7 @@
 // endpoint (/api/tus/), seen at the browser's request interception, and the
 // share's files as they land.
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { pageUploadSettings } = require('./page-uploads');
 
@@ -95,7 +96,37 @@ function rememberedUploads(page) {
   return page.evaluate(() => Object.keys(localStorage).filter(key => key.startsWith('razorezi-upload:')));
 }
 
+// The page's memory of cancelled uploads whose end the server has not confirmed yet.
+function rememberedCancels(page) {
+  return page.evaluate(() => Object.keys(localStorage).filter(key => key.startsWith('razorezi-cancel:')));
+}
+
+// Serves the page with chunks of `bytes` instead of its own size.
+async function withChunksOf(page, bytes) {
+  const pattern = /const UPLOAD_CHUNK_BYTES = [\d\s*]+;/;
+  await page.route(url => url.pathname === '/', async route => {
+    const response = await route.fetch();
+    const html = await response.text();
+    if (!pattern.test(html)) throw new Error('the page no longer names UPLOAD_CHUNK_BYTES');
+    await route.fulfill({ response, body: html.replace(pattern, `const UPLOAD_CHUNK_BYTES = ${bytes};`) });
+  });
+}
+
+// The upload panel's row of the file of exactly this name.
+const uploadRow = (page, name) => page.locator('.upload-row').filter({
+  has: page.locator('.upload-name', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }),
+});
+
+// A file on disk, so that choosing it twice gives the browser the same
+// name, size and modification time.
+function sourceFile(name, size) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'razorezi-src-'));
+  const file = path.join(dir, name);
+  const data = writeVariedFile(file, size);
+  return { file, data, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
 module.exports = {
   CHUNK, STAGING_FOLDER, STAMPED, decodeMetadata, watchTus, patchedBytes, shareTree, stagingLeftovers,
-  writeVariedFile, rememberedUploads,
+  writeVariedFile, rememberedUploads, rememberedCancels, withChunksOf, uploadRow, sourceFile,
 };

@@ -2,13 +2,13 @@
 // going away and a reload, files go a few at a time, each can be cancelled,
 // and the screen is kept on while they go.
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { test, expect } = require('../lib/fixtures');
 const { onEachDevice } = require('../lib/devices');
 const { openShare, expectToast } = require('../lib/page');
 const {
-  CHUNK, STAMPED, watchTus, patchedBytes, shareTree, stagingLeftovers, writeVariedFile, rememberedUploads,
+  CHUNK, STAMPED, watchTus, patchedBytes, shareTree, stagingLeftovers, rememberedUploads, withChunksOf, uploadRow,
+  sourceFile,
 } = require('../lib/uploads');
 
 const MIB = 1024 * 1024;
@@ -25,30 +25,6 @@ const TWO_CHUNKS = TEST_CHUNK + 4 * MIB;
 // Waits for a chunk allow for the interception on a loaded machine.
 const CHUNK_WAIT = { timeout: 120_000 };
 const TWO_CHUNK_TEST_MS = 400_000;
-
-// Serves the page with chunks of `bytes` instead of its own size.
-async function withChunksOf(page, bytes) {
-  const pattern = /const UPLOAD_CHUNK_BYTES = [\d\s*]+;/;
-  await page.route(url => url.pathname === '/', async route => {
-    const response = await route.fetch();
-    const html = await response.text();
-    if (!pattern.test(html)) throw new Error('the page no longer names UPLOAD_CHUNK_BYTES');
-    await route.fulfill({ response, body: html.replace(pattern, `const UPLOAD_CHUNK_BYTES = ${bytes};`) });
-  });
-}
-
-const uploadRow = (page, name) => page.locator('.upload-row').filter({
-  has: page.locator('.upload-name', { hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) }),
-});
-
-// A file on disk, so that choosing it twice gives the browser the same
-// name, size and modification time.
-function sourceFile(name, size) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'razorezi-src-'));
-  const file = path.join(dir, name);
-  const data = writeVariedFile(file, size);
-  return { file, data, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
-}
 
 // The share holds exactly one file, these bytes under the stamped name, and nothing is left staged.
 function expectStoredOnce(share, name, data) {

@@ -1,5 +1,5 @@
 // Transfers and actions: uploads, deletion with the PIN, the ZIP of the
-// selection, copied links, and the live link between pages.
+// selection, and the live link between pages (copied links: copy-links.spec.js).
 const fs = require('node:fs');
 const os = require('node:os');
 const net = require('node:net');
@@ -294,32 +294,6 @@ test('the ZIP of the selection holds the selected files and folders, and the sel
   await expect(page.locator('#batch-count')).toHaveText('3 items selected');
   await expect(page.locator('form')).toHaveCount(0);
   expect(page.url()).toBe(server.url + '/');
-});
-
-test.describe('copy links', () => {
-  test('with clipboard access the share and file links are copied', async ({ page, server, share, context }) => {
-    writeTree(share, { 'sub/f g.txt': 'f' });
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-    await openShare(page, server);
-    await page.click('#copy-url-btn');
-    await expectToast(page, 'ℹ️ 🔗 Link copied!');
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(server.url);
-    await rowNamed(page, 'sub').locator('.file-icon').click();
-    await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
-    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(`${server.url}/dl/sub%2Ff%20g.txt`);
-    await expectToast(page, 'ℹ️ 🔗 Link copied!');
-  });
-
-  test('without clipboard access the links are shown instead', async ({ page, server, share }) => {
-    writeTree(share, { 'sub/f g.txt': 'f' });
-    await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
-    await openShare(page, server);
-    await page.click('#copy-url-btn');
-    await expectToast(page, `⚠️ Copy: ${server.url}`);
-    await rowNamed(page, 'sub').locator('.file-icon').click();
-    await rowNamed(page, 'f g.txt').locator('.file-btn.copy').click();
-    await expectToast(page, `ℹ️ ${server.url}/dl/sub%2Ff%20g.txt`);
-  });
 });
 
 test.describe('live link', () => {
