@@ -1,7 +1,12 @@
-'use strict';
 // The live link to the server's notification hub: every refresh event reloads the listing.
+import { $ } from './dom.js';
+import { WS_URL } from './server-values.js';
+import { loadFiles } from './listing.js';
 
-function connectWS() {
+// Failed attempts in a row: the wait before the next one grows with them.
+let wsRetry = 0;
+
+export function connectWS() {
   let socket;
   try {
     socket = new WebSocket(WS_URL);
@@ -9,7 +14,6 @@ function connectWS() {
     setWS(false);
     return;
   }
-  ws = socket;
   socket.onopen = () => { wsRetry = 0; setWS(true); };
   socket.onmessage = e => {
     let msg;
