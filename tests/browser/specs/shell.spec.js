@@ -203,3 +203,17 @@ test('nothing the page loads or opens leaves the server\'s host', async ({ page,
   expect(requests.some(url => url.startsWith(server.url + '/api/files'))).toBe(true);
   expect(requests.some(url => url.startsWith(server.url + '/thumb/'))).toBe(true);
 });
+
+test('the page\'s scripts put none of their names on window', async ({ page, server }) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const scripts = path.resolve(__dirname, '../../../web/scripts');
+  const declared = /^(?:export\s+)?(?:async\s+)?(?:function\*?|class|const|let|var)\s+([A-Za-z_$][\w$]*)/gm;
+  const names = ['assembledModules'];
+  for (const file of fs.readdirSync(scripts).filter(name => name.endsWith('.js'))) {
+    for (const match of fs.readFileSync(path.join(scripts, file), 'utf8').matchAll(declared)) names.push(match[1]);
+  }
+  expect(names).toEqual(expect.arrayContaining(['state', 'loadFiles', 'toast', 'RowWindow', 'LAN_URL']));
+  await openShare(page, server);
+  expect(await page.evaluate(all => all.filter(name => name in window), names)).toEqual([]);
+});
