@@ -28,7 +28,8 @@ constexpr std::size_t CONSOLE_TEXT_SHOWN = 2000;
 // The request's JSON object, or the error reply. Bytes that are not UTF-8
 // get an answer that says so, not a bare "invalid JSON".
 std::variant<boost::json::object, Response> read_json_object(const Request& request) {
-    if (!json_body_text(request.body)) return error_json(400, "The text must be valid UTF-8");
+    const auto text = json_body_text(request.body);
+    if (!text || !is_valid_utf8(*text)) return error_json(400, "The text must be valid UTF-8");
     auto value = parse_json_body(request.body);
     if (!value || !value->is_object()) return error_json(400, "invalid JSON");
     return std::move(value->as_object());

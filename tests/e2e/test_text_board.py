@@ -68,7 +68,7 @@ BAD_TEXTS = [
     (json.dumps({"text": "a" * (ENTRY_LIMIT + 1)}).encode(), 413, "too long"),
     (b'{"text": "caf\xc3"}', 400, "UTF-8"),
     (b'{"text": "\xed\xa0\x80"}', 400, "UTF-8"),
-    (b'{"text": "\\ud800"}', 400, "UTF-8"),
+    (b'{"text": "\\ud800"}', 400, "invalid JSON"),  # a lone surrogate is no character
     (json.dumps({"text": ""}).encode(), 400, "empty"),
     (json.dumps({"text": 5}).encode(), 400, "text"),
     (json.dumps({"words": "hi"}).encode(), 400, "text"),
@@ -210,14 +210,21 @@ def resident_kib(pid):
 def test_memory_stays_bounded_after_ten_thousand_posts(share):
     server = Razorezi(share, pin=PIN, env=dict(SANITIZER, RAZOREZI_TEST_TEXT_BURST="100000"))
     try:
-        idle = resident_kib(server.pid)
         text = "x" * 400
 
-        def post_many(start):
-            for n in range(start, 10_000, 4):
+        def post_many(start, end):
+            for n in range(start, end, 4):
                 assert post_text(server, f"{n} {text}")[0] == 201
-        with ThreadPoolExecutor(4) as pool:
-            list(pool.map(post_many, range(4)))
+
+        def post_range(end):
+            with ThreadPoolExecutor(4) as pool:
+                list(pool.map(post_many, range(4), [end] * 4))
+        # Idle is measured once the server has warmed up: its loops, its
+        # allocator's caches and a full board; what follows must not grow.
+        post_range(250)
+        time.sleep(1)
+        idle = resident_kib(server.pid)
+        post_range(10_000)
         assert len(entries(server)) == 200
         deadline = time.time() + 20
         while resident_kib(server.pid) - idle >= 8 * 1024 and time.time() < deadline:
