@@ -210,7 +210,7 @@ def resident_kib(pid):
 def test_memory_stays_bounded_after_ten_thousand_posts(share):
     server = Razorezi(share, pin=PIN, env=dict(SANITIZER, RAZOREZI_TEST_TEXT_BURST="100000"))
     try:
-        text = "x" * 400
+        text = "x" * 1000  # 10,000 kept would be some 10 MB
 
         def post_many(start, end):
             for n in range(start, end, 4):

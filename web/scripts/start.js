@@ -85,3 +85,4 @@ init();
 bindActionsAndKeys();
 bindFileBrowser();
 bindUploads();
+bindTextBoard();
