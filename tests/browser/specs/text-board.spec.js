@@ -4,7 +4,8 @@
 // opened later sees what is there; deleting needs the PIN.
 const { test, expect } = require('../lib/fixtures');
 const { onEachDevice } = require('../lib/devices');
-const { openShare, expectToast } = require('../lib/page');
+const fs = require('node:fs');
+const { openShare, expectToast, writeTree } = require('../lib/page');
 
 // A text must reach the other open pages within this long.
 const LIVE = 1000;
@@ -131,5 +132,24 @@ onEachDevice(device => {
     await two.click('#text-clear');
     await expect(one.locator('.text-entry')).toHaveCount(0, { timeout: LIVE });
     await expect(two.locator('#text-empty')).toBeVisible();
+  });
+
+  test(`a file the computer sent shows one notice whose link downloads it in one tap (${device})`, async ({ page, server, share }) => {
+    // The computer's side (the launcher) has its own tests; here the page gets
+    // the hub's events as they come: live, and in the greeting of a late page.
+    const name = '20270105_101500_for the phone.txt';
+    writeTree(share, { [name]: 'sent from the computer' });
+    await openShare(page, server);
+    const sent = { event: 'file-sent', name: name, url: '/dl/' + encodeURIComponent(name), time: 1767607000 };
+    await page.evaluate(event => { onBoardEvent(event); onBoardEvent(event); }, sent);
+    await page.evaluate(event => onBoardEvent({ event: 'text-board', entries: [], sent: [event] }), sent);
+    const notice = page.locator('.sent-notice');
+    await expect(notice).toHaveCount(1);
+    await expect(notice).toContainText(`The computer sent: ${name} — Download`);
+    const download = page.waitForEvent('download');
+    await notice.locator('.sent-download').click();
+    expect(fs.readFileSync(await (await download).path(), 'utf8')).toBe('sent from the computer');
+    await notice.locator('.sent-close').click();
+    await expect(notice).toHaveCount(0);
   });
 });
