@@ -198,7 +198,7 @@ QPushButton* text_board_button(QWidget* window, LauncherHost& host) {
         target->setAcceptDrops(true);
         target->installEventFilter(new FileDropFilter(target, panel));
     }
-    auto* open = new QPushButton(QString::fromUtf8("💬  Text & files"));
+    auto* open = new QPushButton(QString::fromUtf8("💬  Text && files"));
     open->setObjectName("text-board-button");
     open->setCursor(Qt::PointingHandCursor);
     open->setFont(helvetica(10, Weight::bold));
