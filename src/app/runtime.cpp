@@ -14,6 +14,8 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
+#include "app/place_in_share.hpp"
+#include "board/board_events.hpp"
 #include "uploads/tus/upload_sweeper.hpp"
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
@@ -66,6 +68,10 @@ boost::asio::awaitable<void> return_free_memory_now_and_then() {
     }
 }
 
+// How the board shows texts typed on this computer.
+constexpr std::string_view OWN_ADDRESS = "this computer";
+constexpr std::string_view OWN_DEVICE = "Computer";
+
 SiteAddress site_address(const Config& config) {
     return {lan_url(config), ws_url(config), get_web_meta(run_address(config))};
 }
@@ -100,7 +106,8 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_,
+                                     [this] { return board_.welcome(); });
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;
@@ -130,7 +137,8 @@ void Runtime::start_servers(const Config& config) {
     auto share = open_share(config);
     start_hub_once(config.ws_port);
     start_uploads(share);
-    RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
+    RefreshSink& refresh = events();
+    share_ = share;
     shown_ = std::make_shared<ShownAddress>(site_address(config));
     EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_},
                               pin_throttle_,       archive_budget_,
@@ -138,7 +146,8 @@ void Runtime::start_servers(const Config& config) {
                               pool_,               pictures_,
                               archives_,           memory_,
                               ledger_,             names_,
-                              uploads_};
+                              uploads_,            board_,
+                              post_rate_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -174,6 +183,34 @@ void Runtime::print_other_addresses(const Config& config) const {
                   << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
     }
     std::cout << std::flush;
+}
+
+RefreshSink& Runtime::events() { return hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_; }
+
+std::variant<BoardEntry, PostRefusal> Runtime::post_own_text(std::string text) {
+    auto posted = board_.post(std::move(text), std::string(OWN_ADDRESS), std::string(OWN_DEVICE));
+    if (const auto* entry = std::get_if<BoardEntry>(&posted)) events().ws_broadcast(text_added_event(*entry));
+    return posted;
+}
+
+std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::path>& files, std::string& error) {
+    std::vector<std::string> names;
+    if (!share_) {
+        error = "The share is not running";
+        return names;
+    }
+    for (const auto& file : files) {
+        const Placed placed = place_in_share(*share_, file);
+        if (!placed.error.empty()) {
+            if (error.empty()) error = placed.error;
+            continue;
+        }
+        const SentFile sent = board_.record_sent_file(placed.name);
+        events().ws_broadcast(file_sent_event(sent));
+        names.push_back(sent.name);
+    }
+    if (!names.empty()) events().ws_broadcast(REFRESH_UPLOAD);
+    return names;
 }
 
 void Runtime::show_address(const Config& config) {

@@ -13,8 +13,10 @@ class ClientLedger;
 struct MemoryBudgets;
 class FairWorkers;
 class PinThrottle;
+class PostRate;
 class RefreshSink;
 class ServerNames;
+class TextBoard;
 class Thumbnailer;
 class TusUploads;
 
@@ -40,6 +42,8 @@ struct EndpointServices {
     ClientLedger& clients;              // descriptors held per client address, live links included
     const ServerNames& names;           // the Host names this server answers to
     std::shared_ptr<TusUploads> uploads;  // resumable uploads into the share; none when they could not start
+    TextBoard& board;                   // the shared text board, for the run
+    PostRate& post_rate;                // how fast each address may post to it
 };
 
 }  // namespace razorezi

@@ -15,7 +15,7 @@ constexpr Route get(std::string_view path, Endpoint endpoint, RunOn run_on = Run
 
 // GET routes, tried in order: exact paths first, then the two prefixes,
 // then the one exact route that follows them.
-const std::array<Route, 9> GET_EXACT = {{
+const std::array<Route, 10> GET_EXACT = {{
     get("/", serve_page),
     get("/index.html", serve_page),
     get("/api/files", serve_listing, RunOn::pool),
@@ -25,6 +25,7 @@ const std::array<Route, 9> GET_EXACT = {{
     get("/favicon.ico", serve_favicon),
     get("/logo.png", serve_logo),
     get("/api/meta", serve_meta),
+    get("/api/text", serve_text_list),
 }};
 
 const std::array<Route, 2> GET_PREFIX = {{
@@ -49,7 +50,10 @@ constexpr Route tus(std::string_view method, std::string_view path, bool prefix,
     return Route{method, path, prefix, body, 0, RunOn::loop, endpoint, streaming, "Tus-Resumable", TUS_VERSION};
 }
 
-const std::array<Route, 11> OTHER = {{
+const std::array<Route, 14> OTHER = {{
+    {"POST", "/api/text", false, BodyUse::bounded, TEXT_BODY_LIMIT, RunOn::loop, serve_text_post, nullptr},
+    {"POST", "/api/text/clear", false, BodyUse::bounded, PIN_BODY_LIMIT, RunOn::loop, serve_text_clear, nullptr},
+    {"DELETE", "/api/text/", true, BodyUse::bounded, PIN_BODY_LIMIT, RunOn::loop, serve_text_delete, nullptr},
     {"POST", "/upload", false, BodyUse::streamed, 0, RunOn::loop, nullptr, serve_upload},
     {"POST", "/delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_delete, nullptr},
     {"POST", "/api/bulk-delete", false, BodyUse::bounded, JSON_BODY_LIMIT, RunOn::pool, serve_bulk_delete, nullptr},

@@ -52,6 +52,11 @@ struct RouteMatch {
 
 // Far above any list of paths the page sends; keeps a hostile body out of memory.
 inline constexpr std::size_t JSON_BODY_LIMIT = 16 * 1024 * 1024;
+// A board entry of 64 KiB written with the longest JSON escapes ("\u0001"
+// for every byte: six times its size) and room for the rest of the object.
+inline constexpr std::size_t TEXT_BODY_LIMIT = 6 * 64 * 1024 + 4 * 1024;
+// A body that carries only a PIN.
+inline constexpr std::size_t PIN_BODY_LIMIT = 4 * 1024;
 
 // The route for a method and a still percent-encoded path: GET tries the
 // exact paths, then the prefixes, then the routes after them, trailing

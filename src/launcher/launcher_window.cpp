@@ -23,6 +23,7 @@
 #include "launcher/logo.hpp"
 #include "launcher/share_label.hpp"
 #include "launcher/style.hpp"
+#include "launcher/text_board_panel.hpp"
 #include "launcher/wrap_label.hpp"
 
 namespace razorezi::launcher {
@@ -331,6 +332,7 @@ void LauncherWindow::show_running() {
     connect(stop, &QPushButton::clicked, this, &LauncherWindow::stop_sharing);
     row->addWidget(open, 1);
     row->addWidget(stop, 1);
+    row->addWidget(text_board_button(this, host_), 1);
     column->addWidget(buttons);
     add_public_network_warning(column);
     add_help_link(column);

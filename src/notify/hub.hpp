@@ -23,10 +23,11 @@ class Hub final : public RefreshSink {
 public:
     // Listens on host:port with `loop` serving every connection; opens only
     // handshakes that name this server (`names`), come from no other site
-    // and whose address has room left in `ledger`. Throws
+    // and whose address has room left in `ledger`; each new connection is
+    // sent `welcome`'s text first, when it gives one. Throws
     // boost::system::system_error when the address cannot be bound.
     Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names,
-        ClientLedger& ledger);
+        ClientLedger& ledger, WsClients::Welcome welcome = {});
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).

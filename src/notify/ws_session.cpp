@@ -26,6 +26,11 @@ namespace http = boost::beast::http;
 
 // Clients send nothing but control frames; anything larger is refused.
 constexpr std::size_t MAX_INCOMING_MESSAGE = 64 * 1024;
+// Messages waiting for one connection at most: a page that reads this
+// slowly is dropped, reconnects and is sent the current state afresh. The
+// messages are shared by every connection, so this bounds what one slow
+// reader keeps alive.
+constexpr std::size_t MAX_QUEUED_MESSAGES = 64;
 // A client has this long to send its opening handshake.
 constexpr auto HANDSHAKE_TIME = std::chrono::seconds(30);
 // An opening handshake is a request head; this bounds the bytes held for it.
@@ -108,6 +113,9 @@ void WsSession::on_accept(beast::error_code ec) {
     if (ec) return;
     open_ = true;
     clients_.add(shared_from_this());
+    // Taken after joining: a change made before is in it, one made after
+    // comes as an event (a page may see a change both ways; never neither).
+    if (auto welcome = clients_.welcome()) send(welcome);
     read_next();
 }
 
@@ -126,6 +134,11 @@ void WsSession::send(const std::shared_ptr<const std::string>& message) {
     const bool already_waiting = std::any_of(outbox_.begin() + (outbox_.empty() ? 0 : 1), outbox_.end(),
                                              [&](const auto& queued) { return *queued == *message; });
     if (already_waiting) return;
+    if (outbox_.size() >= MAX_QUEUED_MESSAGES) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        return leave();
+    }
     outbox_.push_back(message);
     if (outbox_.size() == 1) write_next();
 }

@@ -36,8 +36,8 @@ public:
     void run();
 
     // Queues one text message. An identical message already waiting (not yet
-    // being written) is not queued again: every event only asks the page to
-    // reload, so a client that reads slowly holds at most a few messages.
+    // being written) is not queued again: a refresh asks the page to reload,
+    // once is enough. A connection with too many messages waiting is closed.
     void send(const std::shared_ptr<const std::string>& message);
 
 private:

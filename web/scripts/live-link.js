@@ -1,5 +1,6 @@
 'use strict';
-// The live link to the server's notification hub: every refresh event reloads the listing.
+// The live link to the server's notification hub: every refresh event
+// reloads the listing; the text board's events go to the board.
 
 function connectWS() {
   let socket;
@@ -10,11 +11,12 @@ function connectWS() {
     return;
   }
   ws = socket;
-  socket.onopen = () => { wsRetry = 0; setWS(true); };
+  socket.onopen = () => { wsRetry = 0; setWS(true); onLiveLinkOpen(); };
   socket.onmessage = e => {
     let msg;
     try { msg = JSON.parse(e.data); } catch (err) { return; }
     if (msg && msg.event === 'refresh') loadFiles();
+    else if (msg) onBoardEvent(msg);
   };
   socket.onclose = () => {
     setWS(false);

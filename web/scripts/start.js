@@ -87,3 +87,4 @@ init();
 bindActionsAndKeys();
 bindFileBrowser();
 bindUploads();
+bindTextBoard();

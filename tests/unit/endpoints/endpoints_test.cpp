@@ -14,6 +14,8 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "access/pin_throttle.hpp"
+#include "board/post_rate.hpp"
+#include "board/text_board.hpp"
 #include "http/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
@@ -96,6 +98,8 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
+    TextBoard board;
+    PostRate post_rate;
     FairWorkers workers{1, 64};
     FairWorkers pictures{1, 64};
     FairWorkers archives{1, 64};
@@ -116,7 +120,9 @@ protected:
                               memory,
                               ledger,
                               names,
-                              nullptr};
+                              nullptr,
+                              board,
+                              post_rate};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
