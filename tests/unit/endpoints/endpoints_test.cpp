@@ -14,6 +14,7 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "access/pin_throttle.hpp"
+#include "access/sessions.hpp"
 #include "http/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
@@ -116,7 +117,8 @@ protected:
                               memory,
                               ledger,
                               names,
-                              nullptr};
+                              nullptr,
+                              std::make_shared<Sessions>()};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
