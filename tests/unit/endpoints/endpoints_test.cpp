@@ -233,7 +233,7 @@ TEST_F(EndpointsTest, AnotherChosenAddressReachesThePageTheRecordAndTheQrCode) {
     EXPECT_EQ(page.text()->find("127.0.0.1:1"), std::string::npos);
     const Response meta = answer(get("/api/meta"));
     ASSERT_NE(meta.text(), nullptr);
-    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5"})");
+    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5", "access": "full"})");
     const Response qr_after = answer(get("/qr"));
     ASSERT_EQ(qr_after.status, 200u);
     ASSERT_NE(qr_before.text(), nullptr);
