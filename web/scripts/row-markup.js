@@ -9,6 +9,7 @@ const GO_UP_ROW = '<div class="file-item folder" data-up="1"><div class="file-ic
 
 const FOLDER_ACTIONS = '<div class="file-actions">' +
   '<button type="button" class="file-btn preview" title="Preview" data-act="preview">👁️</button>' +
+  '<button type="button" class="file-btn rename" title="Rename" data-act="rename">✏️</button>' +
   '<button type="button" class="file-btn delete" title="Delete" data-act="delete">🗑</button></div>';
 
 const THUMB_FALLBACK = 'data:image/svg+xml,' + encodeURIComponent(
@@ -21,6 +22,7 @@ function fileActions(path, name) {
     '<button type="button" class="file-btn copy" title="Copy link" data-act="copy">🔗</button>' +
     '<a href="' + esc(dlUrl(path)) + '" download="' + name + '" data-act="download">' +
     '<button type="button" class="file-btn" title="Download">⬇</button></a>' +
+    '<button type="button" class="file-btn rename" title="Rename" data-act="rename">✏️</button>' +
     '<button type="button" class="file-btn delete" title="Delete" data-act="delete">🗑</button></div>';
 }
 
@@ -38,7 +40,8 @@ function rowHtml(item, idx) {
   const name = esc(item.name ?? '');
   const isDir = item.isDir === true;
   const selected = selectedItems.has(item.path);
-  return '<div class="file-item' + (isDir ? ' folder' : '') + (selected ? ' selected' : '') + '" data-idx="' + idx + '">' +
+  return '<div class="file-item' + (isDir ? ' folder' : '') + (selected ? ' selected' : '') + '" data-idx="' + idx +
+    (rowsDraggable ? '" draggable="true">' : '">') +
     '<input type="checkbox" class="selection-checkbox" data-act="select" title="Select ' + name + '"' +
     (selected ? ' checked' : '') + '>' + iconHtml(item, name) +
     '<div class="file-info"><div class="file-name" title="' + name + '">' + name + '</div>' +
