@@ -67,10 +67,12 @@ TEST(AccessPolicy, NoWritingRouteIsOpenInViewNorAnyReadingOneInADropBox) {
             ++writing;
             EXPECT_EQ(permission(AccessMode::view, route->use), Permission::refused) << route->path;
         }
-        if (route->use == RouteUse::read)
+        if (route->use == RouteUse::read) {
             EXPECT_EQ(permission(AccessMode::dropbox, route->use), Permission::refused) << route->path;
-        if (route->use != RouteUse::shell && route->use != RouteUse::session)
+        }
+        if (route->use != RouteUse::shell && route->use != RouteUse::session) {
             EXPECT_NE(permission(AccessMode::pin, route->use), Permission::allowed) << route->path;
+        }
     }
     EXPECT_EQ(writing, 10);  // upload; tus creation (2 paths), PATCH, DELETE; delete, bulk delete, mkdir, rename, move
 }
