@@ -18,7 +18,7 @@ function accessAllows(what) {
 }
 
 function showAccessMode() {
-  document.body.classList.add('access-' + ACCESS);
+  document.body.dataset.access = ACCESS;
   const badge = el('div', 'access-badge', ACCESS_LABELS[ACCESS] || ACCESS);
   badge.id = 'access-badge';
   badge.title = 'What visitors may do here';
@@ -87,25 +87,26 @@ async function askForSessionIfNeeded() {
 function openSessionForm() {
   const overlay = el('div', 'session-overlay');
   overlay.id = 'session-overlay';
-  const card = el('form', 'pin-card');
+  const card = el('div', 'pin-card');
   const input = el('input', 'pin-input');
   Object.assign(input, { type: 'password', id: 'session-pin', placeholder: '••••', autocomplete: 'off' });
   input.setAttribute('inputmode', 'numeric');
   const go = el('button', 'btn btn-primary', 'Open');
-  go.type = 'submit';
+  go.type = 'button';
   go.id = 'session-open';
   const said = el('p', 'session-said', 'This share asks for its PIN before it shows anything.');
   card.append(el('h3', '', '🔒 Enter the PIN'), said, input, go);
   overlay.appendChild(card);
   document.body.appendChild(overlay);
   setTimeout(() => input.focus(), 50);
-  card.addEventListener('submit', async e => {
-    e.preventDefault();
+  const open = async () => {
     const reply = await postJson('/api/session', { pin: input.value }).catch(() => null);
     if (reply && reply.ok) { location.reload(); return; }
     said.textContent = reply ? reply.data.error : 'The share did not answer';
     input.value = '';
-  });
+  };
+  go.addEventListener('click', open);
+  input.addEventListener('keydown', e => { if (e.key === 'Enter') open(); });
 }
 
 showAccessMode();

@@ -25,17 +25,19 @@ function buildOpsDialog() {
   const modal = el('div', 'ops-modal');
   modal.id = 'ops-modal';
   modal.innerHTML =
-    '<form class="pin-card ops-card"><h3 id="ops-title"></h3><p id="ops-said"></p>' +
+    '<div class="pin-card ops-card"><h3 id="ops-title"></h3><p id="ops-said"></p>' +
     '<input type="text" id="ops-name" class="ops-name" autocomplete="off" spellcheck="false" aria-label="Name">' +
     '<div id="ops-picker" class="ops-picker"><div id="ops-where" class="ops-where"></div>' +
     '<div id="ops-folders" class="ops-folders"></div></div>' +
     '<input type="password" id="ops-pin" class="pin-input" placeholder="PIN" autocomplete="off" inputmode="numeric">' +
     '<label class="ops-remember"><input type="checkbox" id="ops-remember"> Remember the PIN for this visit</label>' +
-    '<div class="pin-actions"><button type="submit" class="btn btn-primary" id="ops-ok">OK</button>' +
-    '<button type="button" class="btn btn-secondary" id="ops-cancel">Cancel</button></div></form>';
+    '<div class="pin-actions"><button type="button" class="btn btn-primary" id="ops-ok">OK</button>' +
+    '<button type="button" class="btn btn-secondary" id="ops-cancel">Cancel</button></div></div>';
   document.body.appendChild(modal);
   $('ops-cancel').addEventListener('click', closeOpsDialog);
-  modal.querySelector('form').addEventListener('submit', e => { e.preventDefault(); submitOps(); });
+  $('ops-ok').addEventListener('click', submitOps);
+  for (const field of [$('ops-name'), $('ops-pin')])
+    field.addEventListener('keydown', e => { if (e.key === 'Enter') submitOps(); });
   $('ops-folders').addEventListener('click', onPickerClick);
 }
 
@@ -88,7 +90,10 @@ async function submitOps() {
 
 function reportOps(data) {
   if (data.created) toast('📁 Created: ' + data.created, 'success');
-  if (data.to && data.renamed) toast('✏️ Renamed to ' + data.to, 'success');
+  if (data.to && data.renamed) {
+    toast('✏️ Renamed to ' + data.to, 'success');
+    clearSelection();
+  }
   if (Array.isArray(data.moved)) {
     const failed = Array.isArray(data.errors) ? data.errors.length : 0;
     toast('➜ Moved ' + data.moved.length + ' item(s)' + (failed ? ', ' + failed + ' refused' : ''),
@@ -113,6 +118,12 @@ function openNewFolder() {
 function openRename(path, name) {
   openOpsDialog({ title: '✏️ Rename', said: path, name,
                   action: (fields, pin) => postOps('/api/rename', { path, name: fields.name, pin }) });
+}
+
+function renameSelected() {
+  if (selectedItems.size !== 1) { toast('Select one item to rename', 'warning'); return; }
+  const [path] = selectedItems;
+  openRename(path, path.slice(path.lastIndexOf('/') + 1));
 }
 
 function openMove(paths) {
@@ -207,7 +218,11 @@ function bindFileOps() {
   const move = el('button', 'batch-btn move', '➜ Move');
   Object.assign(move, { type: 'button', id: 'batch-move' });
   move.addEventListener('click', () => openMove([...selectedItems]));
-  document.querySelector('#batch-bar .batch-btns').prepend(move);
+  // Rename takes the one selected entry.
+  const rename = el('button', 'batch-btn rename', '✏️ Rename');
+  Object.assign(rename, { type: 'button', id: 'batch-rename' });
+  rename.addEventListener('click', renameSelected);
+  document.querySelector('#batch-bar .batch-btns').prepend(rename, move);
   document.addEventListener('keydown', e => { if (e.key === 'Escape' && $('ops-modal')) closeOpsDialog(); });
   // Rows can be dragged only where there is a mouse to drag them with.
   if (window.matchMedia('(pointer: fine)').matches) {

@@ -88,7 +88,6 @@ function onListClick(e) {
     case 'copy': copyLink(item.path); break;
     case 'download': break;
     case 'delete': openDelete(item.path, String(item.name ?? '')); break;
-    case 'rename': openRename(item.path, String(item.name ?? '')); break;
     default: onItemClick(e, idx);
   }
 }

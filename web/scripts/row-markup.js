@@ -9,7 +9,6 @@ const GO_UP_ROW = '<div class="file-item folder" data-up="1"><div class="file-ic
 
 const FOLDER_ACTIONS = '<div class="file-actions">' +
   '<button type="button" class="file-btn preview" title="Preview" data-act="preview">👁️</button>' +
-  '<button type="button" class="file-btn rename" title="Rename" data-act="rename">✏️</button>' +
   '<button type="button" class="file-btn delete" title="Delete" data-act="delete">🗑</button></div>';
 
 const THUMB_FALLBACK = 'data:image/svg+xml,' + encodeURIComponent(
@@ -22,7 +21,6 @@ function fileActions(path, name) {
     '<button type="button" class="file-btn copy" title="Copy link" data-act="copy">🔗</button>' +
     '<a href="' + esc(dlUrl(path)) + '" download="' + name + '" data-act="download">' +
     '<button type="button" class="file-btn" title="Download">⬇</button></a>' +
-    '<button type="button" class="file-btn rename" title="Rename" data-act="rename">✏️</button>' +
     '<button type="button" class="file-btn delete" title="Delete" data-act="delete">🗑</button></div>';
 }
 

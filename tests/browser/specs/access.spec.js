@@ -32,8 +32,9 @@ onEachDevice(device => {
       await expect(page.locator('#access-badge')).toHaveText('Full access');
       await expect(page.locator('#drop-zone')).toBeVisible();
       await expect(page.locator('#new-folder-btn')).toBeVisible();
-      await expect(rowNamed(page, 'a.txt').locator('.file-btn.rename')).toBeAttached();
-      await expect(rowNamed(page, 'a.txt').locator('.file-btn.delete')).toBeAttached();
+      await expect(rowNamed(page, 'a.txt').locator('.file-btn.delete')).toBeVisible();
+      await selectRow(page, 'a.txt');
+      for (const shown of ['#batch-rename', '#batch-move', '#batch-bar .del']) await expect(page.locator(shown), shown).toBeVisible();
     });
   });
 
@@ -44,10 +45,12 @@ onEachDevice(device => {
       await expect(page.locator('#access-badge')).toHaveText('👁 View only');
       await expect(rowNamed(page, 'a.txt')).toBeVisible();
       await expect(rowNamed(page, 'a.txt').locator('[data-act="download"]')).toBeAttached();
-      for (const hidden of ['#drop-zone', '#bar-upload', '#bar-pin', '#new-folder-btn', '#batch-move'])
-        await expect(page.locator(hidden), hidden).toBeHidden();
       await expect(rowNamed(page, 'a.txt').locator('.file-btn.delete')).toBeHidden();
-      await expect(rowNamed(page, 'a.txt').locator('.file-btn.rename')).toBeHidden();
+      await selectRow(page, 'a.txt');
+      await expect(page.locator('#batch-bar .dl')).toBeVisible();
+      for (const hidden of ['#drop-zone', '#bar-upload', '#bar-pin', '#new-folder-btn', '#batch-move', '#batch-rename',
+                            '#batch-bar .del'])
+        await expect(page.locator(hidden), hidden).toBeHidden();
     });
   });
 
@@ -99,7 +102,9 @@ onEachDevice(device => {
       .toEqual([TEST_PIN, null]);
 
     // Remembered: no PIN asked.
-    await rowNamed(page, 'a.txt').locator('.file-btn.rename').click();
+    await selectRow(page, 'a.txt');
+    await page.click('#batch-rename');
+    await expect(page.locator('#ops-name')).toHaveValue('a.txt');
     await expect(page.locator('#ops-pin')).toBeHidden();
     await page.fill('#ops-name', 'renamed.txt');
     await page.click('#ops-ok');
@@ -107,14 +112,14 @@ onEachDevice(device => {
     expect(fs.readFileSync(path.join(share, 'renamed.txt'), 'utf8')).toBe('a');
 
     // A refused name keeps the dialog open with the server's words.
-    await rowNamed(page, 'b.txt').locator('.file-btn.rename').click();
+    await selectRow(page, 'b.txt');
+    await page.click('#batch-rename');
     await page.fill('#ops-name', 'CON');
     await page.click('#ops-ok');
     await expect(page.locator('#ops-said')).toHaveText("❌ 'CON' is a device name Windows reserves");
     await page.click('#ops-cancel');
 
     await selectRow(page, 'renamed.txt');
-    await selectRow(page, 'b.txt');
     await page.click('#batch-move');
     await page.locator('#ops-folders .ops-folder', { hasText: 'docs' }).click();
     await expect(page.locator('#ops-where')).toHaveText('📂 docs');
