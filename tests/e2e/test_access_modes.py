@@ -2,6 +2,7 @@
 pin mode's sessions and cookie; the live link refused where visitors may not
 watch the share."""
 import json
+import os
 import socket
 
 import pytest
@@ -208,5 +209,20 @@ def test_the_live_link_is_refused_where_visitors_may_not_watch_the_share(share, 
             if mode == "pin" else server.meta()["WS Port"]
         assert ws_status(server, port) == without
         assert ws_status(server, port, cookie) == with_session
+    finally:
+        server.stop()
+
+
+def test_a_drop_box_stores_every_upload_at_its_top_whatever_folder_is_named(share):
+    from tus_client import create, upload_id
+    from upload_client import body_of, post_upload
+    (share / "hidden-folder").mkdir()
+    server = start(share, "dropbox")
+    try:
+        reply = post_upload(server, body_of([("a.txt", "A")]), query="?dir=hidden-folder")
+        assert reply.status == 200 and b"hidden-folder" not in reply.body
+        upload_id(create(server, 1, body=b"B", filename="b.txt", dir="hidden-folder"))
+        assert os.listdir(share / "hidden-folder") == []
+        assert sorted(name[16:] for name in os.listdir(share) if name != "hidden-folder") == ["a.txt", "b.txt"]
     finally:
         server.stop()
