@@ -78,7 +78,12 @@ async function submitOps() {
     return;
   }
   if (!reply.ok) {
-    if (reply.status === 403 && rememberedPin()) forgetPin();
+    if (reply.data.error === 'Wrong PIN' && rememberedPin()) {
+      // The PIN kept for the visit is no longer the share's: ask again.
+      forgetPin();
+      $('ops-pin').hidden = false;
+      $('ops-remember').closest('label').hidden = false;
+    }
     $('ops-said').textContent = '❌ ' + reply.data.error;
     return;
   }
@@ -135,12 +140,9 @@ function openMove(paths) {
 // Moves without the picker (a drop on a folder row): asks only for the PIN, if not remembered.
 function moveInto(paths, to) {
   const action = (fields, pin) => postOps('/api/move', { paths, to, pin });
-  if (rememberedPin()) {
-    opsAction = action;
-    submitOps();
-    return;
-  }
   openOpsDialog({ title: '➜ Move ' + paths.length + ' item(s)', said: 'Into ' + (to || 'the share folder'), action });
+  // With the PIN kept there is nothing to ask: the dialog shows only a refusal.
+  if (rememberedPin()) submitOps();
 }
 
 async function showPickerFolder(path) {

@@ -148,3 +148,16 @@ onEachDevice(device => {
     });
   }
 });
+
+test('a kept PIN that the share no longer takes is forgotten and asked for again', async ({ page, share, server }) => {
+  writeTree(share, { 'a.txt': 'a', 'docs/': null });
+  await page.addInitScript(() => sessionStorage.setItem('razorezi-pin', '0000'));
+  await openShare(page, server);
+  await rowNamed(page, 'a.txt').dragTo(rowNamed(page, 'docs'));
+  await expect(page.locator('#ops-said')).toHaveText('❌ Wrong PIN');
+  await expect(page.locator('#ops-pin')).toBeVisible();
+  expect(await page.evaluate(() => sessionStorage.getItem('razorezi-pin'))).toBe(null);
+  await enterPinInDialog(page);
+  await expectToast(page, '✅ ➜ Moved 1 item(s)');
+  expect(fs.existsSync(path.join(share, 'docs', 'a.txt'))).toBe(true);
+});
