@@ -53,8 +53,9 @@ def both(*checks):
     return lambda share: all(check(share) for check in checks)
 
 
-def nothing(share):
-    return True
+def staging_holds_an_upload(share):
+    staging = share / ".razorezi-incoming"
+    return staging.is_dir() and len(os.listdir(staging)) > 0
 
 
 CASES = [
@@ -82,6 +83,9 @@ CASES = [
                       "Content-Type": "application/offset+octet-stream"}), 201,
      (lambda share: any(name.endswith("tus.txt") for name in os.listdir(share)),
       lambda share: not any(name.endswith("tus.txt") for name in os.listdir(share)))),
+    ("tus creation at the collection", "upload", "POST", TUS.rstrip("/"), b"",
+     dict(VERSION, **{"Upload-Length": "5", "Upload-Metadata": metadata(filename="later.txt")}), 201,
+     (staging_holds_an_upload, lambda share: not staging_holds_an_upload(share))),
     ("tus PATCH", "upload", "PATCH", UNKNOWN_UPLOAD, b"x",
      dict(VERSION, **{"Upload-Offset": "0", "Content-Type": "application/offset+octet-stream"}), 404, None),
     ("tus HEAD", "about", "HEAD", UNKNOWN_UPLOAD, b"", VERSION, 404, None),
