@@ -90,7 +90,11 @@ std::optional<std::string> name_refusal(std::string_view name) {
     if (!is_valid_utf8(name)) return "A name must be valid UTF-8 text";
     if (name.front() == '.' || name.front() == ' ' || name.back() == '.' || name.back() == ' ')
         return "A name cannot begin or end with a dot or a space";
-    if (is_reserved_device_name(name)) return "'" + std::string(name) + "' is a device name Windows reserves";
+    if (is_reserved_device_name(name)) {
+        std::string reason = "'";
+        reason.append(name);
+        return reason.append("' is a device name Windows reserves");
+    }
     if (!platform::name_fits(name)) return "That name is too long";
     return std::nullopt;
 }

@@ -132,7 +132,7 @@ def test_a_folder_never_moves_into_itself_or_below_itself(server, tree):
     assert (tree / "docs" / "inner").is_dir() and (tree / "docs" / "note.txt").exists()
 
 
-@wine_shows_no_links
+# Under wine the link is seen as the folder it names: refused all the same.
 def test_a_folder_never_moves_below_itself_by_way_of_a_link(server, tree):
     os.symlink(tree / "docs" / "inner", tree / "way-in")
     status, body = call(server, "/api/move", paths=["docs"], to="way-in")
