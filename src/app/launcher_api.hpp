@@ -35,7 +35,7 @@ class LauncherHost {
 public:
     virtual ~LauncherHost() = default;
 
-    // The settings record; the launcher writes share_dir and pin before starting.
+    // The settings record; the launcher writes share_dir, pin and access before starting.
     virtual Config& config() = 0;
     virtual std::string default_pin() = 0;
     virtual std::string lan_url() = 0;

@@ -20,6 +20,7 @@
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"
+#include "access/session_cookie.hpp"
 #include "share/share.hpp"
 
 namespace razorezi {
@@ -140,14 +141,16 @@ void Runtime::start_servers(const Config& config) {
     RefreshSink& refresh = events();
     share_ = share;
     shown_ = std::make_shared<ShownAddress>(site_address(config));
-    EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_},
+    sessions_ = std::make_shared<Sessions>();
+    admit_to_hub(config.access);
+    EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_, config.access},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
                               pool_,               pictures_,
                               archives_,           memory_,
                               ledger_,             names_,
                               uploads_,            board_,
-                              post_rate_};
+                              post_rate_,          sessions_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -160,6 +163,8 @@ void Runtime::start_servers(const Config& config) {
               << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
     announce(config);
     print_other_addresses(config);
+    std::cout << "  \U0001F6E1\uFE0F Access  : " << access_mode_name(config.access) << " \u2014 "
+              << access_mode_summary(config.access) << std::endl;
 }
 
 // Only where other devices could reach the share: a computer without an
@@ -170,6 +175,19 @@ void Runtime::announce(const Config& config) {
     if (!registrar_ || config.lan_addresses.empty()) return;
     announcement_.emplace(*registrar_, platform::computer_name(), config.http_port);
     if (announcement_->result().announced()) names_.add_name(announcement_->result().host_name);
+}
+
+// Where visitors see nothing without a session (pin), or nothing of the
+// share at all (dropbox), the live link is refused the same way: its
+// refresh events would tell when the folder changes.
+void Runtime::admit_to_hub(AccessMode mode) {
+    if (!hub_) return;
+    const auto sessions = sessions_;
+    hub_->admission().set([mode, sessions](std::optional<std::string_view> cookie) {
+        if (mode == AccessMode::dropbox) return false;
+        if (mode != AccessMode::pin) return true;
+        return cookie && cookie_holds_session(*cookie, *sessions);
+    });
 }
 
 // The running line shows the chosen address; these follow it: the name on

@@ -14,6 +14,7 @@
 #include "endpoints/shown_address.hpp"
 #include "net/client_ledger.hpp"
 #include "access/pin_throttle.hpp"
+#include "access/sessions.hpp"
 #include "uploads/tus/tus_uploads.hpp"
 #include "net/event_loops.hpp"
 #include "net/fair_workers.hpp"
@@ -77,6 +78,7 @@ private:
     void start_uploads(const std::shared_ptr<const Share>& share);
     void announce(const Config& config);
     void print_other_addresses(const Config& config) const;
+    void admit_to_hub(AccessMode mode);
 
     ServerNames names_;
     std::unique_ptr<ServiceRegistrar> registrar_;
@@ -104,6 +106,7 @@ private:
     // Destroyed first, while the loops (stopped by then) still exist.
     std::unique_ptr<Hub> hub_;
     bool hub_tried_ = false;
+    std::shared_ptr<Sessions> sessions_;  // of the share served now: a new run knows none of the last one's
 };
 
 }  // namespace razorezi

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "access/access_policy.hpp"
 #include "endpoints/endpoint_services.hpp"
 #include "protocol/request.hpp"
 #include "protocol/response.hpp"
@@ -33,6 +35,7 @@ using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, B
 struct Route {
     std::string_view method;
     std::string_view path;  // the whole path, or its prefix
+    RouteUse use = RouteUse::read;  // what it does with the share: what each access mode makes of it
     bool prefix = false;
     BodyUse body = BodyUse::none;
     std::size_t body_limit = 0;
@@ -68,6 +71,9 @@ std::optional<RouteMatch> find_route(std::string_view method, std::string_view p
 // path at all (else 501): GET, POST and OPTIONS everywhere, the methods
 // only resumable uploads take only where those live.
 bool is_known_method(std::string_view method, std::string_view path);
+
+// Every route of the table, in no particular order (for checks over all of them).
+std::vector<const Route*> all_routes();
 
 // Whether a method stores, removes or packs something: what another web
 // site sends that way is refused.

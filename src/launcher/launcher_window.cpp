@@ -18,6 +18,7 @@
 #include "app/config.hpp"
 #include "about/identity.hpp"
 #include "launcher/about_dialog.hpp"
+#include "launcher/access_choice.hpp"
 #include "launcher/clickable_label.hpp"
 #include "launcher/connect_help.hpp"
 #include "launcher/logo.hpp"
@@ -212,6 +213,8 @@ void LauncherWindow::build_setup() {
     pin_line->addWidget(pin_field_);
     pin_line->addStretch(1);
     column->addWidget(pin_row);
+    access_choice_ = new AccessChoice(helvetica(9));
+    column->addWidget(with_margins(access_choice_, PAD, 10, PAD, 0));
 
     status_ = wrapped_label("", WRAP, helvetica(8), STATUS_FG);
     status_->setObjectName("status-line");
@@ -273,6 +276,8 @@ void LauncherWindow::start_sharing() {
     const std::u8string utf8 = folder.u8string();  // the settings hold UTF-8 text
     config.share_dir = std::string(utf8.begin(), utf8.end());
     config.pin = pin.toStdString();
+    config.access = access_choice_->mode();
+    access_choice_->remember();
 
     set_status(qt("\u23F3 Starting servers\u2026"));
     start_button_->setEnabled(false);
@@ -317,7 +322,11 @@ void LauncherWindow::show_running() {
                                 WRAP, helvetica(8), MUTED);
     share->setObjectName("share-label");
     share->setAlignment(Qt::AlignHCenter);
-    column->addWidget(with_margins(share, 0, 0, 0, PAD, Qt::AlignHCenter));
+    column->addWidget(with_margins(share, 0, 0, 0, 4, Qt::AlignHCenter));
+    auto* access = wrapped_label(access_running_text(host_.config().access), WRAP, helvetica(8), MUTED);
+    access->setObjectName("access-label");
+    access->setAlignment(Qt::AlignHCenter);
+    column->addWidget(with_margins(access, 0, 0, 0, PAD, Qt::AlignHCenter));
 
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);

@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "notify/hub_admission.hpp"
 #include "notify/refresh_events.hpp"
 #include "notify/ws_clients.hpp"
 
@@ -36,6 +37,8 @@ public:
     void ws_broadcast(std::string_view message) override;
 
     int port() const { return port_; }
+    // Who may open a live link besides what the handshake checks show.
+    HubAdmission& admission() { return admission_; }
     std::size_t client_count() const { return clients_.size(); }
 
 private:
@@ -43,6 +46,7 @@ private:
 
     boost::asio::io_context& loop_;
     WsClients clients_;  // touched only on loop_, but for its atomic count
+    HubAdmission admission_;
     std::shared_ptr<WsListener> listener_;
     int port_ = 0;
 };

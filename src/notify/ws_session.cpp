@@ -13,6 +13,7 @@
 
 #include "about/identity.hpp"
 #include "net/server_names.hpp"
+#include "notify/hub_admission.hpp"
 #include "notify/ws_clients.hpp"
 
 namespace razorezi {
@@ -54,8 +55,13 @@ websocket::stream_base::timeout hub_timeouts() {
 }  // namespace
 
 WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names,
-                     ClientLedger& ledger)
-    : ws_(std::move(socket)), inbox_(HANDSHAKE_LIMIT), clients_(clients), names_(names), ledger_(ledger) {}
+                     ClientLedger& ledger, const HubAdmission& admission)
+    : ws_(std::move(socket)),
+      inbox_(HANDSHAKE_LIMIT),
+      clients_(clients),
+      names_(names),
+      ledger_(ledger),
+      admission_(admission) {}
 
 void WsSession::run() {
     beast::get_lowest_layer(ws_).expires_after(HANDSHAKE_TIME);
@@ -69,6 +75,7 @@ void WsSession::on_handshake_request(beast::error_code ec) {
     if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
     const auto origin = field_of(handshake_, http::field::origin);
     if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
+    if (!admission_.admits(field_of(handshake_, http::field::cookie))) return refuse(401, "Enter the PIN to open this share");
     boost::system::error_code peer_ec;
     const auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(peer_ec);
     hold_ = ledger_.take(peer_ec ? std::string() : peer.address().to_string(), LIVE_LINK_DESCRIPTORS);

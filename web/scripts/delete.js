@@ -4,7 +4,7 @@
 
 function openPinModal() {
   const input = $('pin-input');
-  input.value = '';
+  input.value = rememberedPin();
   $('pin-modal').classList.add('open');
   setTimeout(() => input.focus(), 100);
 }

@@ -15,7 +15,8 @@ function init() {
   window.addEventListener('beforeinstallprompt', keepInstallOffer);
   $('install-btn').addEventListener('click', promptInstall);
   loadFiles();
-  connectWS();
+  // A drop box's hub refuses its visitors: nothing to watch there.
+  if (ACCESS !== 'dropbox') connectWS();
   $('about-toggle').addEventListener('click', openAbout);
 }
 

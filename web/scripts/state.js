@@ -17,6 +17,8 @@ let ws = null;
 let wsRetry = 0;
 let _deleteTarget = '';
 let _isBulkDelete = false;
+// Whether rows may be dragged onto folder rows (file-ops.js decides).
+let rowsDraggable = false;
 
 function $(id) { return document.getElementById(id); }
 

@@ -242,6 +242,7 @@ function finishUpload(item, state) {
   item.state = state;
   item.sent = 0;
   if (state !== 'failed') forgetUpload(item.key);
+  if (state === 'done') noteSentFile(item.path, item.file.size);
   uploadsChanged();
   reportChoice(item.choice);
 }

@@ -16,6 +16,7 @@
 #include "access/pin_throttle.hpp"
 #include "board/post_rate.hpp"
 #include "board/text_board.hpp"
+#include "access/sessions.hpp"
 #include "http/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
@@ -122,7 +123,8 @@ protected:
                               names,
                               nullptr,
                               board,
-                              post_rate};
+                              post_rate,
+                              std::make_shared<Sessions>()};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
@@ -237,7 +239,7 @@ TEST_F(EndpointsTest, AnotherChosenAddressReachesThePageTheRecordAndTheQrCode) {
     EXPECT_EQ(page.text()->find("127.0.0.1:1"), std::string::npos);
     const Response meta = answer(get("/api/meta"));
     ASSERT_NE(meta.text(), nullptr);
-    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5"})");
+    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5", "access": "full"})");
     const Response qr_after = answer(get("/qr"));
     ASSERT_EQ(qr_after.status, 200u);
     ASSERT_NE(qr_before.text(), nullptr);

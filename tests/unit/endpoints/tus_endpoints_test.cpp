@@ -2,6 +2,8 @@
 // uploads' clock in the test's hand.
 #include <gtest/gtest.h>
 
+#include "access/sessions.hpp"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -127,7 +129,8 @@ protected:
     std::shared_ptr<ShownAddress> shown =
         std::make_shared<ShownAddress>(SiteAddress{"http://127.0.0.1:1", "ws://127.0.0.1:2", {}});
     EndpointServices services{share,    SiteSettings{"4321", shown}, throttle, budget, thumbnailer, refresh, workers,
-                              pictures, archives, memory, ledger, names, uploads, board, post_rate};
+                              pictures, archives, memory, ledger, names, uploads, board, post_rate,
+                              std::make_shared<Sessions>()};
 };
 
 TEST_F(TusEndpoints, AnUploadIsCreatedWrittenAndStoredWithOneRefresh) {
