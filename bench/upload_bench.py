@@ -181,10 +181,20 @@ class RawWsClient:
                 self.pending += chunk
         except BlockingIOError:
             pass
-        if len(self.pending) < 2 or len(self.pending) < 2 + (self.pending[1] & 0x7F):
+        if len(self.pending) < 2:
             return None
-        size = self.pending[1] & 0x7F  # refresh events and pings are short
-        frame, self.pending = self.pending[:2 + size], self.pending[2 + size:]
+        size, head = self.pending[1] & 0x7F, 2
+        if size == 126:  # a 16-bit length follows (events of 126 bytes to 64 KiB)
+            if len(self.pending) < 4:
+                return None
+            size, head = int.from_bytes(self.pending[2:4], "big"), 4
+        elif size == 127:
+            if len(self.pending) < 10:
+                return None
+            size, head = int.from_bytes(self.pending[2:10], "big"), 10
+        if len(self.pending) < head + size:
+            return None
+        frame, self.pending = self.pending[:head + size], self.pending[head + size:]
         return frame
 
 

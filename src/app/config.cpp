@@ -24,7 +24,15 @@ std::string default_pin() {
     return "1234";
 }
 
-Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1", {}}; }
+std::optional<AccessMode> access_from_environment(std::string& error) {
+    const char* value = std::getenv("RAZOREZI_ACCESS");
+    if (value == nullptr || std::string_view(value).empty()) return AccessMode::full;
+    if (auto mode = parse_access_mode(value)) return mode;
+    error = "RAZOREZI_ACCESS must be one of full, view, dropbox or pin, not '" + std::string(value) + "'";
+    return std::nullopt;
+}
+
+Config start_config() { return Config{std::nullopt, default_pin(), AccessMode::full, 0, 0, "127.0.0.1", {}}; }
 
 std::string lan_url(const Config& config) { return url_at(config, url_host(config.lan_ip)); }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "about/identity.hpp"
+#include "access/access_mode.hpp"
 #include "assets/resource_folder.hpp"
 #include "net/lan_addresses.hpp"
 
@@ -17,6 +18,7 @@ namespace razorezi {
 struct Config {
     std::optional<std::string> share_dir;
     std::string pin;
+    AccessMode access = AccessMode::full;  // what visitors may do
     int http_port = 0;
     int ws_port = 0;
     std::string lan_ip = "127.0.0.1";  // the chosen one of lan_addresses, or what detection found without them
@@ -26,6 +28,11 @@ struct Config {
 // The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
 // digits, otherwise "1234".
 std::string default_pin();
+
+// The access mode RAZOREZI_ACCESS names: full when unset or empty; nullopt
+// with `error` saying why for any other value that names no mode (a typo
+// must not open the share wider than meant).
+std::optional<AccessMode> access_from_environment(std::string& error);
 
 // The record a run starts from: no folder, the default PIN, no ports yet.
 Config start_config();

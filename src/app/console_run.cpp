@@ -42,6 +42,13 @@ bool is_folder(const std::string& path) {
 }  // namespace
 
 int run_console(std::istream& in, Config& config) {
+    std::string access_error;
+    const auto access = access_from_environment(access_error);
+    if (!access) {
+        std::cout << access_error << std::endl;
+        return 1;
+    }
+    config.access = *access;
     std::cout << "\nEnter the full path to the folder you want to share:\n";
     const std::string folder = trim(trim(prompt(in, "  Folder: "), WHITESPACE), "\"");
     if (folder.empty()) {

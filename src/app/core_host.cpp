@@ -82,4 +82,31 @@ std::string CoreHost::network_name_url() {
 
 std::string CoreHost::public_network() { return platform::public_network_name(); }
 
+std::string CoreHost::post_text(const std::string& text) {
+    const auto posted = runtime_->post_own_text(text);
+    const auto* refusal = std::get_if<PostRefusal>(&posted);
+    if (refusal == nullptr) return "";
+    switch (*refusal) {
+        case PostRefusal::empty:
+            return "The text is empty";
+        case PostRefusal::too_long:
+            return "The text is too long: at most " + std::to_string(runtime_->board().limits().max_entry_bytes) +
+                   " bytes";
+        case PostRefusal::not_utf8:
+            break;
+    }
+    return "The text must be valid UTF-8";
+}
+
+std::vector<BoardText> CoreHost::text_entries() {
+    std::vector<BoardText> texts;
+    for (auto& entry : runtime_->board().entries())
+        texts.push_back({entry.id, std::move(entry.text), std::move(entry.from), std::move(entry.device), entry.time});
+    return texts;
+}
+
+std::vector<std::string> CoreHost::send_files(const std::vector<std::filesystem::path>& files, std::string& error) {
+    return runtime_->send_files(files, error);
+}
+
 }  // namespace razorezi

@@ -10,7 +10,8 @@
 namespace razorezi {
 
 // What the desktop launcher may ask of the core: the configuration, the
-// servers, the pictures and the metadata.
+// servers, the pictures and the metadata, the text board and files sent
+// to the devices.
 class CoreHost : public LauncherHost {
 public:
     explicit CoreHost(Config config = start_config()) : config_(std::move(config)) {}
@@ -33,6 +34,10 @@ public:
     void choose_address(std::size_t index) override;
     std::string network_name_url() override;
     std::string public_network() override;
+
+    std::string post_text(const std::string& text) override;
+    std::vector<BoardText> text_entries() override;
+    std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error) override;
 
 protected:
     Config config_;

@@ -4,6 +4,7 @@
 // sees only this header; the core implements LauncherHost.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,12 +21,21 @@ struct AddressChoice {
     std::string label;  // "192.168.1.20 · wlan0", as the choice lists it
 };
 
+// One text of the shared text board, as the launcher shows it.
+struct BoardText {
+    std::uint64_t id = 0;
+    std::string text;
+    std::string from;    // the sender's address, or "this computer"
+    std::string device;  // "Android phone", ...; may be empty
+    std::int64_t time = 0;  // seconds since 1970 (UTC)
+};
+
 // What the launcher may ask of the core.
 class LauncherHost {
 public:
     virtual ~LauncherHost() = default;
 
-    // The settings record; the launcher writes share_dir and pin before starting.
+    // The settings record; the launcher writes share_dir, pin and access before starting.
     virtual Config& config() = 0;
     virtual std::string default_pin() = 0;
     virtual std::string lan_url() = 0;
@@ -54,6 +64,16 @@ public:
     // The name of a connected network the system treats as public (its
     // firewall then blocks other devices); empty when there is none.
     virtual std::string public_network() = 0;
+
+    // While sharing: puts a text on the board for every device; an empty
+    // text on success, else why it was refused.
+    virtual std::string post_text(const std::string& text) = 0;
+    // The board's texts, newest first.
+    virtual std::vector<BoardText> text_entries() = 0;
+    // Copies files into the top of the share (stamped names, never
+    // replacing) and tells every open page; the names they got there, the
+    // first failure in `error`.
+    virtual std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error) = 0;
 };
 
 // What launch_gui came to.

@@ -14,10 +14,13 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/config.hpp"
+#include "app/place_in_share.hpp"
+#include "board/board_events.hpp"
 #include "uploads/tus/upload_sweeper.hpp"
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"
+#include "access/session_cookie.hpp"
 #include "share/share.hpp"
 
 namespace razorezi {
@@ -66,6 +69,10 @@ boost::asio::awaitable<void> return_free_memory_now_and_then() {
     }
 }
 
+// How the board shows texts typed on this computer.
+constexpr std::string_view OWN_ADDRESS = "this computer";
+constexpr std::string_view OWN_DEVICE = "Computer";
+
 SiteAddress site_address(const Config& config) {
     return {lan_url(config), ws_url(config), get_web_meta(run_address(config))};
 }
@@ -100,7 +107,8 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_,
+                                     [this] { return board_.welcome(); });
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;
@@ -130,15 +138,19 @@ void Runtime::start_servers(const Config& config) {
     auto share = open_share(config);
     start_hub_once(config.ws_port);
     start_uploads(share);
-    RefreshSink& refresh = hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_;
+    RefreshSink& refresh = events();
+    share_ = share;
     shown_ = std::make_shared<ShownAddress>(site_address(config));
-    EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_},
+    sessions_ = std::make_shared<Sessions>();
+    admit_to_hub(config.access);
+    EndpointServices services{std::move(share),    SiteSettings{config.pin, shown_, config.access},
                               pin_throttle_,       archive_budget_,
                               thumbnailer_,        refresh,
                               pool_,               pictures_,
                               archives_,           memory_,
                               ledger_,             names_,
-                              uploads_};
+                              uploads_,            board_,
+                              post_rate_,          sessions_};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -151,6 +163,8 @@ void Runtime::start_servers(const Config& config) {
               << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
     announce(config);
     print_other_addresses(config);
+    std::cout << "  \U0001F6E1\uFE0F Access  : " << access_mode_name(config.access) << " \u2014 "
+              << access_mode_summary(config.access) << std::endl;
 }
 
 // Only where other devices could reach the share: a computer without an
@@ -161,6 +175,19 @@ void Runtime::announce(const Config& config) {
     if (!registrar_ || config.lan_addresses.empty()) return;
     announcement_.emplace(*registrar_, platform::computer_name(), config.http_port);
     if (announcement_->result().announced()) names_.add_name(announcement_->result().host_name);
+}
+
+// Where visitors see nothing without a session (pin), or nothing of the
+// share at all (dropbox), the live link is refused the same way: its
+// refresh events would tell when the folder changes.
+void Runtime::admit_to_hub(AccessMode mode) {
+    if (!hub_) return;
+    const auto sessions = sessions_;
+    hub_->admission().set([mode, sessions](std::optional<std::string_view> cookie) {
+        if (mode == AccessMode::dropbox) return false;
+        if (mode != AccessMode::pin) return true;
+        return cookie && cookie_holds_session(*cookie, *sessions);
+    });
 }
 
 // The running line shows the chosen address; these follow it: the name on
@@ -174,6 +201,34 @@ void Runtime::print_other_addresses(const Config& config) const {
                   << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
     }
     std::cout << std::flush;
+}
+
+RefreshSink& Runtime::events() { return hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_; }
+
+std::variant<BoardEntry, PostRefusal> Runtime::post_own_text(std::string text) {
+    auto posted = board_.post(std::move(text), std::string(OWN_ADDRESS), std::string(OWN_DEVICE));
+    if (const auto* entry = std::get_if<BoardEntry>(&posted)) events().ws_broadcast(text_added_event(*entry));
+    return posted;
+}
+
+std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::path>& files, std::string& error) {
+    std::vector<std::string> names;
+    if (!share_) {
+        error = "The share is not running";
+        return names;
+    }
+    for (const auto& file : files) {
+        const Placed placed = place_in_share(*share_, file);
+        if (!placed.error.empty()) {
+            if (error.empty()) error = placed.error;
+            continue;
+        }
+        const SentFile sent = board_.record_sent_file(placed.name);
+        events().ws_broadcast(file_sent_event(sent));
+        names.push_back(sent.name);
+    }
+    if (!names.empty()) events().ws_broadcast(REFRESH_UPLOAD);
+    return names;
 }
 
 void Runtime::show_address(const Config& config) {

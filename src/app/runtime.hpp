@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 
@@ -11,6 +14,7 @@
 #include "endpoints/shown_address.hpp"
 #include "net/client_ledger.hpp"
 #include "access/pin_throttle.hpp"
+#include "access/sessions.hpp"
 #include "uploads/tus/tus_uploads.hpp"
 #include "net/event_loops.hpp"
 #include "net/fair_workers.hpp"
@@ -18,6 +22,8 @@
 #include "net/share_announcement.hpp"
 #include "notify/hub.hpp"
 #include "archive/archive_budget.hpp"
+#include "board/post_rate.hpp"
+#include "board/text_board.hpp"
 #include "images/thumbnailer.hpp"
 
 namespace razorezi {
@@ -57,11 +63,22 @@ public:
     // The hub, once started and listening.
     Hub* hub() { return hub_.get(); }
 
+    // The text board, for the run: entries stay until the process ends.
+    TextBoard& board() { return board_; }
+    // Puts a text from this computer on the board and tells every page.
+    std::variant<BoardEntry, PostRefusal> post_own_text(std::string text);
+    // Copies files of this computer into the top of the share served now,
+    // under upload names (stamped, never replacing), and tells every page.
+    // The names they got; the first failure, if any, in `error`.
+    std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error);
+
 private:
     void start_hub_once(int port);
+    RefreshSink& events();
     void start_uploads(const std::shared_ptr<const Share>& share);
     void announce(const Config& config);
     void print_other_addresses(const Config& config) const;
+    void admit_to_hub(AccessMode mode);
 
     ServerNames names_;
     std::unique_ptr<ServiceRegistrar> registrar_;
@@ -71,6 +88,9 @@ private:
     PinThrottle pin_throttle_;
     Thumbnailer thumbnailer_;
     NoRefresh no_refresh_;
+    TextBoard board_;
+    PostRate post_rate_{configured_post_rate()};
+    std::shared_ptr<const Share> share_;  // served now
     MemoryBudgets memory_;
     ClientLedger ledger_;
     std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
@@ -86,6 +106,7 @@ private:
     // Destroyed first, while the loops (stopped by then) still exist.
     std::unique_ptr<Hub> hub_;
     bool hub_tried_ = false;
+    std::shared_ptr<Sessions> sessions_;  // of the share served now: a new run knows none of the last one's
 };
 
 }  // namespace razorezi

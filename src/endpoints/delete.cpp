@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include "endpoints/fs_replies.hpp"
+#include "endpoints/json_request.hpp"
 #include "protocol/json_body.hpp"
 #include "access/pin_refusal.hpp"
 #include "notify/refresh_events.hpp"
@@ -15,13 +16,6 @@
 namespace razorezi {
 
 namespace {
-
-// The request's JSON object, or the error reply.
-std::variant<boost::json::object, Response> read_json_request(const Request& request) {
-    auto value = parse_json_body(request.body);
-    if (!value || !value->is_object()) return error_json(400, "invalid JSON");
-    return std::move(value->as_object());
-}
 
 // Where a share-relative path leads, when something is there and it is not
 // the share folder itself.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "access/access_mode.hpp"
 #include "endpoints/shown_address.hpp"
 #include "share/share.hpp"
 
@@ -13,8 +14,11 @@ class ClientLedger;
 struct MemoryBudgets;
 class FairWorkers;
 class PinThrottle;
+class PostRate;
 class RefreshSink;
+class Sessions;
 class ServerNames;
+class TextBoard;
 class Thumbnailer;
 class TusUploads;
 
@@ -22,6 +26,7 @@ class TusUploads;
 struct SiteSettings {
     std::string pin;                            // the PIN deletions must present
     std::shared_ptr<const ShownAddress> shown;  // the share's address as visitors are shown it
+    AccessMode access = AccessMode::full;       // what visitors may do
 };
 
 // Everything an endpoint uses besides its request, handed over by the owner
@@ -40,6 +45,9 @@ struct EndpointServices {
     ClientLedger& clients;              // descriptors held per client address, live links included
     const ServerNames& names;           // the Host names this server answers to
     std::shared_ptr<TusUploads> uploads;  // resumable uploads into the share; none when they could not start
+    TextBoard& board;                   // the shared text board, for the run
+    PostRate& post_rate;                // how fast each address may post to it
+    std::shared_ptr<Sessions> sessions;   // the visitors' sessions of this run (the pin mode's)
 };
 
 }  // namespace razorezi

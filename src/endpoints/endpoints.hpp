@@ -41,6 +41,23 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
 Response serve_delete(const Request& request, const EndpointServices& services);
 Response serve_bulk_delete(const Request& request, const EndpointServices& services);
 
+// text_board.cpp: the shared text board. GET lists the entries newest
+// first; POST {"text"} adds one (rate-limited per address); DELETE
+// /api/text/<id> and POST /api/text/clear take {"pin"}.
+Response serve_text_list(const Request& request, const EndpointServices& services);
+Response serve_text_post(const Request& request, const EndpointServices& services);
+Response serve_text_delete(const Request& request, const EndpointServices& services);
+Response serve_text_clear(const Request& request, const EndpointServices& services);
+
+// file_ops.cpp: a new folder, a new name, a move into another folder, each
+// with the PIN and never replacing anything.
+Response serve_mkdir(const Request& request, const EndpointServices& services);
+Response serve_rename(const Request& request, const EndpointServices& services);
+Response serve_move(const Request& request, const EndpointServices& services);
+
+// session.cpp: a visitor's session, opened with the PIN (the pin mode's cookie).
+Response serve_session(const Request& request, const EndpointServices& services);
+
 // upload.cpp: a multipart body, stored part by part as it arrives.
 boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream& body,
                                               const EndpointServices& services);

@@ -15,6 +15,22 @@ FsError as_upload_failure(FsError error) {
     return error;
 }
 
+// A new folder, a rename or a move: what was asked of which name.
+ErrorReply change_failure(const FsError& error) {
+    if (names_nothing(error)) return ErrorReply{403, ACCESS_DENIED};
+    switch (error.code) {
+        case EEXIST:
+        case ENOTEMPTY:
+            return ErrorReply{409, "'" + error.name + "' already exists"};
+        case EINVAL:
+            return ErrorReply{400, "A folder cannot be moved into itself or a folder inside it"};
+        case ENAMETOOLONG:
+            return ErrorReply{400, "That path is too long"};
+        default:
+            return ErrorReply{500, "Failed: " + describe(error)};
+    }
+}
+
 }  // namespace
 
 bool names_nothing(const FsError& error) { return error.action == FsAction::resolve; }
@@ -34,6 +50,8 @@ std::optional<ErrorReply> reply_for(ShareUse use, const FsError& error) {
             return ErrorReply{200, describe(error)};
         case ShareUse::upload:
             return ErrorReply{500, describe(as_upload_failure(error))};
+        case ShareUse::change:
+            return change_failure(error);
     }
     return ErrorReply{500, describe(error)};
 }

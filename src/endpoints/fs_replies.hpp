@@ -9,7 +9,7 @@
 namespace razorezi {
 
 // The endpoints that touch the share, each with its own replies to failure.
-enum class ShareUse { download, thumbnail, delete_one, delete_many, upload };
+enum class ShareUse { download, thumbnail, delete_one, delete_many, upload, change };
 
 struct ErrorReply {
     unsigned status = 500;

@@ -7,6 +7,7 @@ namespace razorezi {
 Response serve_meta(const Request&, const EndpointServices& services) {
     boost::json::object record;
     for (const auto& [key, value] : services.site.shown->now()->meta) record[key] = value;
+    record["access"] = access_mode_name(services.site.access);
     return json_reply(record);
 }
 

@@ -17,7 +17,7 @@ constexpr std::string_view PAGE_POLICY = "frame-ancestors 'self'";
 
 Response serve_page(const Request&, const EndpointServices& services) {
     const auto shown = services.site.shown->now();
-    std::string page = build_html(shown->lan_url, shown->ws_url, LOGO_URI);
+    std::string page = build_html(shown->lan_url, shown->ws_url, LOGO_URI, access_mode_name(services.site.access));
     Response response;
     response.headers = {{"Content-Type", "text/html; charset=utf-8"},
                         {"Content-Length", std::to_string(page.size())},

@@ -18,11 +18,13 @@ std::string replace_all(std::string text, std::string_view placeholder, std::str
 
 }  // namespace
 
-std::string build_html(std::string_view lan_url, std::string_view ws_url, std::string_view logo_uri) {
+std::string build_html(std::string_view lan_url, std::string_view ws_url, std::string_view logo_uri,
+                       std::string_view access) {
     std::string page(embedded::web_index_html);
     page = replace_all(std::move(page), "__LAN_URL__", lan_url);
     page = replace_all(std::move(page), "__WS_URL__", ws_url);
-    return replace_all(std::move(page), "__LOGO_URI__", logo_uri);
+    page = replace_all(std::move(page), "__LOGO_URI__", logo_uri);
+    return replace_all(std::move(page), "__ACCESS__", access);
 }
 
 boost::json::object web_manifest() {

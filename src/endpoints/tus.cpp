@@ -125,6 +125,9 @@ boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodySt
     if (auto refused = version_refusal(request)) co_return std::move(*refused);
     Creation creation = creation_of(request);
     if (creation.refusal) co_return std::move(*creation.refusal);
+    // A drop box stores every upload from its top: where an upload lands
+    // must not tell its sender which folders exist.
+    if (services.site.access == AccessMode::dropbox) creation.upload.metadata.dir.clear();
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
     const auto created = create_upload(*uploads, creation.upload);

@@ -65,7 +65,11 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
     const auto boundary = multipart_boundary(content_type);
     if (!boundary) co_return error_json(400, "no boundary");
 
-    const UploadFolder folder = upload_folder_of(query_of(request), *services.share);
+    // A drop box stores every upload from its top: where an upload lands
+    // must not tell its sender which folders exist.
+    const UploadFolder folder = services.site.access == AccessMode::dropbox
+                                    ? UploadFolder{}
+                                    : upload_folder_of(query_of(request), *services.share);
     UploadStore store(*services.share, folder.relative, folder.sent);
     std::optional<Response> failed;
     try {

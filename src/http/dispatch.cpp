@@ -4,6 +4,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <optional>
 
+#include "access/access_refusal.hpp"
+#include "access/sessions.hpp"
 #include "http/memory_budgets.hpp"
 #include "protocol/query.hpp"
 #include "endpoints/run_in_turn.hpp"
@@ -79,6 +81,9 @@ asio::awaitable<Response> answer_request(Request& request, BodyStream& body, con
     if (!match) co_return error_json(404, "Not found");
     const Route& route = *match->route;
     request.route_rest = match->rest;
+    // What the share's access mode allows, decided here for every route.
+    if (auto refused = access_refusal(services.site.access, route.use, request, *services.sessions))
+        co_return with_route_header(route, std::move(*refused));
     // Nothing another web site sends is stored, removed or packed: refused
     // before its body is read.
     if (changes_state(route.method)) {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "access/access_policy.hpp"
 #include "endpoints/endpoint_services.hpp"
 #include "protocol/request.hpp"
 #include "protocol/response.hpp"
@@ -33,6 +35,7 @@ using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, B
 struct Route {
     std::string_view method;
     std::string_view path;  // the whole path, or its prefix
+    RouteUse use = RouteUse::read;  // what it does with the share: what each access mode makes of it
     bool prefix = false;
     BodyUse body = BodyUse::none;
     std::size_t body_limit = 0;
@@ -52,6 +55,11 @@ struct RouteMatch {
 
 // Far above any list of paths the page sends; keeps a hostile body out of memory.
 inline constexpr std::size_t JSON_BODY_LIMIT = 16 * 1024 * 1024;
+// A board entry of 64 KiB written with the longest JSON escapes ("\u0001"
+// for every byte: six times its size) and room for the rest of the object.
+inline constexpr std::size_t TEXT_BODY_LIMIT = 6 * 64 * 1024 + 4 * 1024;
+// A body that carries only a PIN.
+inline constexpr std::size_t PIN_BODY_LIMIT = 4 * 1024;
 
 // The route for a method and a still percent-encoded path: GET tries the
 // exact paths, then the prefixes, then the routes after them, trailing
@@ -63,6 +71,9 @@ std::optional<RouteMatch> find_route(std::string_view method, std::string_view p
 // path at all (else 501): GET, POST and OPTIONS everywhere, the methods
 // only resumable uploads take only where those live.
 bool is_known_method(std::string_view method, std::string_view path);
+
+// Every route of the table, in no particular order (for checks over all of them).
+std::vector<const Route*> all_routes();
 
 // Whether a method stores, removes or packs something: what another web
 // site sends that way is refused.

@@ -18,11 +18,13 @@
 #include "app/config.hpp"
 #include "about/identity.hpp"
 #include "launcher/about_dialog.hpp"
+#include "launcher/access_choice.hpp"
 #include "launcher/clickable_label.hpp"
 #include "launcher/connect_help.hpp"
 #include "launcher/logo.hpp"
 #include "launcher/share_label.hpp"
 #include "launcher/style.hpp"
+#include "launcher/text_board_panel.hpp"
 #include "launcher/wrap_label.hpp"
 
 namespace razorezi::launcher {
@@ -211,6 +213,8 @@ void LauncherWindow::build_setup() {
     pin_line->addWidget(pin_field_);
     pin_line->addStretch(1);
     column->addWidget(pin_row);
+    access_choice_ = new AccessChoice(helvetica(9));
+    column->addWidget(with_margins(access_choice_, PAD, 10, PAD, 0));
 
     status_ = wrapped_label("", WRAP, helvetica(8), STATUS_FG);
     status_->setObjectName("status-line");
@@ -272,6 +276,8 @@ void LauncherWindow::start_sharing() {
     const std::u8string utf8 = folder.u8string();  // the settings hold UTF-8 text
     config.share_dir = std::string(utf8.begin(), utf8.end());
     config.pin = pin.toStdString();
+    config.access = access_choice_->mode();
+    access_choice_->remember();
 
     set_status(qt("\u23F3 Starting servers\u2026"));
     start_button_->setEnabled(false);
@@ -316,7 +322,11 @@ void LauncherWindow::show_running() {
                                 WRAP, helvetica(8), MUTED);
     share->setObjectName("share-label");
     share->setAlignment(Qt::AlignHCenter);
-    column->addWidget(with_margins(share, 0, 0, 0, PAD, Qt::AlignHCenter));
+    column->addWidget(with_margins(share, 0, 0, 0, 4, Qt::AlignHCenter));
+    auto* access = wrapped_label(access_running_text(host_.config().access), WRAP, helvetica(8), MUTED);
+    access->setObjectName("access-label");
+    access->setAlignment(Qt::AlignHCenter);
+    column->addWidget(with_margins(access, 0, 0, 0, PAD, Qt::AlignHCenter));
 
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
@@ -331,6 +341,7 @@ void LauncherWindow::show_running() {
     connect(stop, &QPushButton::clicked, this, &LauncherWindow::stop_sharing);
     row->addWidget(open, 1);
     row->addWidget(stop, 1);
+    row->addWidget(text_board_button(this, host_), 1);
     column->addWidget(buttons);
     add_public_network_warning(column);
     add_help_link(column);

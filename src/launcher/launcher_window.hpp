@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace razorezi::launcher {
 
+class AccessChoice;
 class ClickableLabel;
 class WrapLabel;
 
@@ -81,6 +82,7 @@ private:
     ClickableLabel* url_label_ = nullptr;
     ClickableLabel* qr_code_ = nullptr;  // none when the first QR code failed
     QComboBox* address_choice_ = nullptr;
+    AccessChoice* access_choice_ = nullptr;
 };
 
 }  // namespace razorezi::launcher

@@ -13,10 +13,12 @@ namespace razorezi {
 
 namespace asio = boost::asio;
 
-Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger)
+Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
+         WsClients::Welcome welcome)
     : loop_(loop) {
+    clients_.set_welcome(std::move(welcome));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_);
     port_ = listener_->port();
     listener_->run();
 }

@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "notify/hub_admission.hpp"
 #include "notify/refresh_events.hpp"
 #include "notify/ws_clients.hpp"
 
@@ -23,10 +24,11 @@ class Hub final : public RefreshSink {
 public:
     // Listens on host:port with `loop` serving every connection; opens only
     // handshakes that name this server (`names`), come from no other site
-    // and whose address has room left in `ledger`. Throws
+    // and whose address has room left in `ledger`; each new connection is
+    // sent `welcome`'s text first, when it gives one. Throws
     // boost::system::system_error when the address cannot be bound.
     Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names,
-        ClientLedger& ledger);
+        ClientLedger& ledger, WsClients::Welcome welcome = {});
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).
@@ -35,6 +37,8 @@ public:
     void ws_broadcast(std::string_view message) override;
 
     int port() const { return port_; }
+    // Who may open a live link besides what the handshake checks show.
+    HubAdmission& admission() { return admission_; }
     std::size_t client_count() const { return clients_.size(); }
 
 private:
@@ -42,6 +46,7 @@ private:
 
     boost::asio::io_context& loop_;
     WsClients clients_;  // touched only on loop_, but for its atomic count
+    HubAdmission admission_;
     std::shared_ptr<WsListener> listener_;
     int port_ = 0;
 };

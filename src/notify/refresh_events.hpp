@@ -7,6 +7,9 @@ namespace razorezi {
 inline constexpr std::string_view REFRESH_UPLOAD = R"({"event": "refresh", "reason": "upload"})";
 inline constexpr std::string_view REFRESH_DELETE = R"({"event": "refresh", "reason": "delete"})";
 inline constexpr std::string_view REFRESH_BULK_DELETE = R"({"event": "refresh", "reason": "bulk-delete"})";
+inline constexpr std::string_view REFRESH_MKDIR = R"({"event": "refresh", "reason": "mkdir"})";
+inline constexpr std::string_view REFRESH_RENAME = R"({"event": "refresh", "reason": "rename"})";
+inline constexpr std::string_view REFRESH_MOVE = R"({"event": "refresh", "reason": "move"})";
 
 // Where endpoints hand the refresh event after they changed the share.
 class RefreshSink {

@@ -9,6 +9,7 @@
 namespace razorezi {
 
 class ClientLedger;
+class HubAdmission;
 
 class ServerNames;
 class WsClients;
@@ -20,7 +21,7 @@ public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
     WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients,
-               const ServerNames& names, ClientLedger& ledger);
+               const ServerNames& names, ClientLedger& ledger, const HubAdmission& admission);
 
     void run() { accept_next(); }
     // Stops accepting; only once the loop has stopped or on its thread.
@@ -37,6 +38,7 @@ private:
     WsClients& clients_;
     const ServerNames& names_;
     ClientLedger& ledger_;
+    const HubAdmission& admission_;
 };
 
 }  // namespace razorezi

@@ -13,6 +13,7 @@
 
 #include "about/identity.hpp"
 #include "net/server_names.hpp"
+#include "notify/hub_admission.hpp"
 #include "notify/ws_clients.hpp"
 
 namespace razorezi {
@@ -26,6 +27,11 @@ namespace http = boost::beast::http;
 
 // Clients send nothing but control frames; anything larger is refused.
 constexpr std::size_t MAX_INCOMING_MESSAGE = 64 * 1024;
+// Messages waiting for one connection at most: a page that reads this
+// slowly is dropped, reconnects and is sent the current state afresh. The
+// messages are shared by every connection, so this bounds what one slow
+// reader keeps alive.
+constexpr std::size_t MAX_QUEUED_MESSAGES = 64;
 // A client has this long to send its opening handshake.
 constexpr auto HANDSHAKE_TIME = std::chrono::seconds(30);
 // An opening handshake is a request head; this bounds the bytes held for it.
@@ -49,8 +55,13 @@ websocket::stream_base::timeout hub_timeouts() {
 }  // namespace
 
 WsSession::WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names,
-                     ClientLedger& ledger)
-    : ws_(std::move(socket)), inbox_(HANDSHAKE_LIMIT), clients_(clients), names_(names), ledger_(ledger) {}
+                     ClientLedger& ledger, const HubAdmission& admission)
+    : ws_(std::move(socket)),
+      inbox_(HANDSHAKE_LIMIT),
+      clients_(clients),
+      names_(names),
+      ledger_(ledger),
+      admission_(admission) {}
 
 void WsSession::run() {
     beast::get_lowest_layer(ws_).expires_after(HANDSHAKE_TIME);
@@ -64,6 +75,7 @@ void WsSession::on_handshake_request(beast::error_code ec) {
     if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
     const auto origin = field_of(handshake_, http::field::origin);
     if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
+    if (!admission_.admits(field_of(handshake_, http::field::cookie))) return refuse(401, "Enter the PIN to open this share");
     boost::system::error_code peer_ec;
     const auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(peer_ec);
     hold_ = ledger_.take(peer_ec ? std::string() : peer.address().to_string(), LIVE_LINK_DESCRIPTORS);
@@ -108,6 +120,9 @@ void WsSession::on_accept(beast::error_code ec) {
     if (ec) return;
     open_ = true;
     clients_.add(shared_from_this());
+    // Taken after joining: a change made before is in it, one made after
+    // comes as an event (a page may see a change both ways; never neither).
+    if (auto welcome = clients_.welcome()) send(welcome);
     read_next();
 }
 
@@ -126,6 +141,11 @@ void WsSession::send(const std::shared_ptr<const std::string>& message) {
     const bool already_waiting = std::any_of(outbox_.begin() + (outbox_.empty() ? 0 : 1), outbox_.end(),
                                              [&](const auto& queued) { return *queued == *message; });
     if (already_waiting) return;
+    if (outbox_.size() >= MAX_QUEUED_MESSAGES) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        return leave();
+    }
     outbox_.push_back(message);
     if (outbox_.size() == 1) write_next();
 }

@@ -17,6 +17,7 @@
 
 namespace razorezi {
 
+class HubAdmission;
 class ServerNames;
 class WsClients;
 
@@ -27,17 +28,18 @@ class WsClients;
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(boost::asio::ip::tcp::socket&& socket, WsClients& clients, const ServerNames& names,
-              ClientLedger& ledger);
+              ClientLedger& ledger, const HubAdmission& admission);
 
     // Reads the opening handshake and refuses it when its Host does not name
-    // this server (421), another web site opened it (403) or its address
+    // this server (421), another web site opened it (403), the share
+    // running now admits no visitor without a session and it holds none (401) or its address
     // holds all the connections it may (503); otherwise completes it, then
     // waits for the connection to close.
     void run();
 
     // Queues one text message. An identical message already waiting (not yet
-    // being written) is not queued again: every event only asks the page to
-    // reload, so a client that reads slowly holds at most a few messages.
+    // being written) is not queued again: a refresh asks the page to reload,
+    // once is enough. A connection with too many messages waiting is closed.
     void send(const std::shared_ptr<const std::string>& message);
 
 private:
@@ -59,6 +61,7 @@ private:
     WsClients& clients_;
     const ServerNames& names_;
     ClientLedger& ledger_;
+    const HubAdmission& admission_;
     std::optional<ClientLedger::Hold> hold_;  // this link's place among its address's connections
     bool open_ = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/path_text.hpp"
 #include "share/share_path.hpp"
 #include "share/share_walk.hpp"
+#include "share/staging_folder.hpp"
 
 namespace razorezi {
 
@@ -50,6 +51,34 @@ FsResult<Location> Share::locate(std::string_view rel_path) const {
     ShareWalk walk(root(), components_);
     if (auto followed = walk.follow({components->begin(), components->end()}); !followed) return followed.error();
     return walk.finish();
+}
+
+FsResult<Location> Share::locate_entry(std::string_view rel_path) const {
+    const auto components = share_components(rel_path, components_);
+    if (!components) return FsError{EXDEV, FsAction::resolve, std::string(rel_path)};
+    if (components->empty()) return locate("");
+    ShareWalk walk(root(), components_);
+    if (auto followed = walk.follow({components->begin(), components->end() - 1}); !followed) return followed.error();
+    auto parent = walk.finish();
+    if (!parent) return parent.error();
+    Location location;
+    location.name = components->back();
+    location.path = child_path(parent->path, location.name);
+    if (!parent->is_folder()) return error_at(FsAction::resolve, location.path, ENOENT);
+    if (parent->is_share_folder() && platform::same_name(location.name, STAGING_FOLDER))
+        return error_at(FsAction::resolve, location.path, ENOENT);
+    if (!within_path_limits(components_, split_components(location.path, false)))
+        return error_at(FsAction::resolve, location.path, ENAMETOOLONG);
+    platform::UniqueFile entry;
+    if (const int error = platform::open_entry(parent->object.get(), location.name, entry); error == 0) {
+        if (const int status_error = platform::status_of(entry.get(), location.status); status_error != 0)
+            return error_at(FsAction::resolve, location.path, status_error);
+        location.object = std::move(entry);
+    } else if (error != ENOENT) {
+        return error_at(FsAction::resolve, location.path, error);
+    }
+    location.parent = std::move(parent->object);
+    return location;
 }
 
 FsResult<OpenFile> Share::open_file(std::string_view rel_path) const {

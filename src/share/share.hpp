@@ -44,6 +44,11 @@ public:
     // (exists() false); refusals are errors with action resolve.
     FsResult<Location> locate(std::string_view rel_path) const;
 
+    // Where a share-relative path leads, its last component taken as it is:
+    // a link there is the place itself, never what it names. Refused as
+    // locate refuses, and for the staging folder itself.
+    FsResult<Location> locate_entry(std::string_view rel_path) const;
+
     // A regular file, opened so that nothing can block: folders, pipes,
     // sockets and devices are refused without being opened.
     FsResult<OpenFile> open_file(std::string_view rel_path) const;

@@ -1,6 +1,9 @@
 #include "share/share_path.hpp"
 
+#include <array>
+
 #include "platform/folder_ops.hpp"
+#include "text/utf8.hpp"
 
 namespace razorezi {
 
@@ -40,7 +43,67 @@ bool starts_with(const std::vector<std::string>& path, const std::vector<std::st
     return true;
 }
 
+// The device names Windows keeps for itself in every folder, whatever follows a dot.
+constexpr std::array<std::string_view, 22> RESERVED_DEVICE_NAMES = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = decode_utf8_at(text, at, code_point);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// Whether the name, up to its first dot and without trailing spaces, is a reserved device name.
+bool is_reserved_device_name(std::string_view name) {
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const auto reserved : RESERVED_DEVICE_NAMES) {
+        if (stem == reserved) return true;
+    }
+    return false;
+}
+
+bool has_control_character(std::string_view name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::string> name_refusal(std::string_view name) {
+    if (name.empty()) return "A name cannot be empty";
+    if (name == "." || name == "..") return "A name cannot be . or ..";
+    if (name.find_first_of("/\\") != std::string_view::npos) return "A name cannot hold / or \\";
+    if (name.find_first_of(FORBIDDEN_NAME_CHARS) != std::string_view::npos || has_control_character(name))
+        return "A name cannot hold : * ? \" < > | or control characters";
+    if (!is_valid_utf8(name)) return "A name must be valid UTF-8 text";
+    if (name.front() == '.' || name.front() == ' ' || name.back() == '.' || name.back() == ' ')
+        return "A name cannot begin or end with a dot or a space";
+    if (is_reserved_device_name(name)) {
+        std::string reason = "'";
+        reason.append(name);
+        return reason.append("' is a device name Windows reserves");
+    }
+    if (!platform::name_fits(name)) return "That name is too long";
+    return std::nullopt;
+}
+
+bool is_same_or_below(std::string_view inner, std::string_view outer) {
+    const auto inside = split_components(inner, false);
+    const auto folder = split_components(outer, false);
+    return starts_with(inside, folder);
+}
 
 std::size_t drive_length(std::string_view text) {
     if (text.empty()) return 0;

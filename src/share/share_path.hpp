@@ -32,6 +32,19 @@ std::optional<std::vector<std::string>> share_components(std::string_view rel_pa
 // Whether a full path of these components stays within the system's limits.
 bool within_path_limits(const std::vector<std::string>& share, const std::vector<std::string>& inside);
 
+// Why a name given for a new folder or a new name cannot be taken as it
+// is, or nullopt when it can: the rules uploads apply, as refusals rather
+// than silent repairs. A name is one component of valid UTF-8, not empty,
+// not "." or "..", free of \ / : * ? " < > | and control characters, not
+// beginning or ending with "." or " ", none of the device names Windows
+// reserves (CON, NUL, COM1... with or without an extension), and within
+// the system's length for a name.
+std::optional<std::string> name_refusal(std::string_view name);
+
+// Whether the share-relative path `inner` is `outer` itself or lies below it
+// ("/"-joined, links resolved; names compare as the system compares them).
+bool is_same_or_below(std::string_view inner, std::string_view outer);
+
 // Makes one client-supplied name component safe to store: never empty, free
 // of \ / : * ? " < > |, not beginning or ending with "." or " ".
 std::string sanitize_filename(std::string_view name);

@@ -10,10 +10,10 @@ JSON_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Con
 
 META_KEYS = ["App Name", "Tagline", "Version", "Build", "Release Date", "Author", "Company", "Website",
              "Support", "Server", "Runtime", "OS", "IP", "HTTP Port", "WS Port", "Copyright", "License",
-             "Terms", "Privacy"]
+             "Terms", "Privacy", "access"]
 
 
-def test_meta_has_nineteen_members_in_order_in_ascii_json(server):
+def test_meta_has_its_twenty_members_in_order_in_ascii_json(server):
     reply = server.get("/api/meta")
     assert reply.status_line == "HTTP/1.0 200 OK"
     assert reply.header_names() == JSON_HEADERS

@@ -169,6 +169,7 @@ def test_every_address_is_listed_best_first_after_the_unchanged_running_lines(li
         f"{RUNNING_PREFIX}{url_of(best, port)}",
         f"  \U0001F4C1 Sharing : {share}",
         *[also_line(address, interface, port) for address, interface in RANKED[1:]],
+        "  \U0001F6E1\uFE0F Access  : full \u2014 Visitors browse, download and upload; deleting and moving need the PIN.",
     ]
     everything = "\n".join(server.stdout_lines)
     for left_out in ("169.254.7.7", "fe80:", "192.168.99.5", "127.0.0.1", "[::1]"):

@@ -14,7 +14,7 @@ from conftest import BIN, Razorezi
 
 BYTES_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length", "Cache-Control"]
 JSON_HEADERS = ["Server", "Date", "X-Content-Type-Options", "Content-Type", "Content-Length"]
-PLACEHOLDERS = [b"__LAN_URL__", b"__WS_URL__", b"__LOGO_URI__"]
+PLACEHOLDERS = [b"__LAN_URL__", b"__WS_URL__", b"__LOGO_URI__", b"__ACCESS__"]
 
 
 @pytest.fixture

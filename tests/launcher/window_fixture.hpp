@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <memory>
@@ -26,11 +27,16 @@ protected:
                  ("razorezi-launcher-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        // The launcher's remembered choices go to a folder of this test's own.
+        settings = folder.string() + "-settings";
+        std::filesystem::remove_all(settings);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.string()));
     }
     void TearDown() override {
         window.reset();
         host.drop_server();
         std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(settings);
     }
 
     launcher::LauncherWindow& open_window() {
@@ -61,6 +67,7 @@ protected:
 
     TestHost host;
     std::filesystem::path folder;
+    std::filesystem::path settings;
     std::unique_ptr<launcher::LauncherWindow> window;
 };
 

@@ -6,6 +6,7 @@ import { state } from './state.js';
 import { toast } from './page-frame.js';
 import { loadFiles } from './listing.js';
 import { clearSelection } from './selection.js';
+import { rememberedPin } from './file-ops.js';
 
 // What the PIN modal deletes once confirmed: one path, or the selection.
 let deleteTarget = '';
@@ -13,7 +14,7 @@ let bulkDelete = false;
 
 function openPinModal() {
   const input = $('pin-input');
-  input.value = '';
+  input.value = rememberedPin();
   $('pin-modal').classList.add('open');
   setTimeout(() => input.focus(), 100);
 }

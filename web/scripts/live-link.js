@@ -1,7 +1,9 @@
-// The live link to the server's notification hub: every refresh event reloads the listing.
+// The live link to the server's notification hub: every refresh event
+// reloads the listing; the text board's events go to the board.
 import { $ } from './dom.js';
 import { WS_URL } from './server-values.js';
 import { loadFiles } from './listing.js';
+import { onBoardEvent, onLiveLinkOpen } from './text-board.js';
 
 // Failed attempts in a row: the wait before the next one grows with them.
 let wsRetry = 0;
@@ -14,11 +16,12 @@ export function connectWS() {
     setWS(false);
     return;
   }
-  socket.onopen = () => { wsRetry = 0; setWS(true); };
+  socket.onopen = () => { wsRetry = 0; setWS(true); onLiveLinkOpen(); };
   socket.onmessage = e => {
     let msg;
     try { msg = JSON.parse(e.data); } catch (err) { return; }
     if (msg && msg.event === 'refresh') loadFiles();
+    else if (msg) onBoardEvent(msg);
   };
   socket.onclose = () => {
     setWS(false);

@@ -40,7 +40,8 @@ export function rowHtml(item, idx) {
   const name = esc(item.name ?? '');
   const isDir = item.isDir === true;
   const selected = state.selected.has(item.path);
-  return '<div class="file-item' + (isDir ? ' folder' : '') + (selected ? ' selected' : '') + '" data-idx="' + idx + '">' +
+  return '<div class="file-item' + (isDir ? ' folder' : '') + (selected ? ' selected' : '') + '" data-idx="' + idx +
+    (state.rowsDraggable ? '" draggable="true">' : '">') +
     '<input type="checkbox" class="selection-checkbox" data-act="select" title="Select ' + name + '"' +
     (selected ? ' checked' : '') + '>' + iconHtml(item, name) +
     '<div class="file-info"><div class="file-name" title="' + name + '">' + name + '</div>' +

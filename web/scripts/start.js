@@ -19,6 +19,9 @@ import { retryCancelsNow, resumeCancels } from './upload-cancels.js';
 import { forgetExpiredUploads } from './upload-memory.js';
 import { startUploadPanel, onUploadRowClick, onCancelAllUploads } from './upload-panel.js';
 import { keepScreenAwake } from './screen-awake.js';
+import { ACCESS, startAccessMode } from './access.js';
+import { bindFileOps } from './file-ops.js';
+import { bindTextBoard } from './text-board.js';
 
 function init() {
   const logo = el('img');
@@ -33,7 +36,8 @@ function init() {
   window.addEventListener('beforeinstallprompt', keepInstallOffer);
   $('install-btn').addEventListener('click', promptInstall);
   loadFiles();
-  connectWS();
+  // A drop box's hub refuses its visitors: nothing to watch there.
+  if (ACCESS !== 'dropbox') connectWS();
   $('about-toggle').addEventListener('click', openAbout);
 }
 
@@ -102,7 +106,10 @@ function bindActionsAndKeys() {
   $('bar-top').addEventListener('click', scrollToTop);
 }
 
+startAccessMode();
+bindFileOps();
 init();
 bindActionsAndKeys();
 bindFileBrowser();
 bindUploads();
+bindTextBoard();

@@ -16,4 +16,6 @@ export const state = Object.seal({
   selected: new Set(),
   // 'list' or 'grid'.
   viewMode: storageGet('razorezi-view') === 'grid' ? 'grid' : 'list',
+  // Whether rows may be dragged onto folder rows (file-ops.js decides).
+  rowsDraggable: false,
 });

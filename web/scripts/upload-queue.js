@@ -9,6 +9,7 @@ import { TusError, tusCreate, tusOffset, tusPatch, tusTransient } from './tus.js
 import { uploadMemoryKey, recallUpload, rememberUpload, forgetUpload } from './upload-memory.js';
 import { endUploadOnServer } from './upload-cancels.js';
 import { RETRY_WAITS_MS } from './retry-waits.js';
+import { noteSentFile } from './access.js';
 
 // One chunk is one PATCH, and the server answers one request per connection,
 // so each chunk costs a new connection: a TCP handshake and a connection
@@ -257,6 +258,7 @@ function finishUpload(item, state) {
   item.state = state;
   item.sent = 0;
   if (state !== 'failed') forgetUpload(item.key);
+  if (state === 'done') noteSentFile(item.path, item.file.size);
   uploadsChanged();
   if (item.choice.items.every(one => FINISHED_STATES.has(one.state))) watcher.choiceFinished(item.choice);
 }

@@ -33,12 +33,14 @@ class Razorezi {
     }
   }
 
-  static startOnce(share, { timeoutMs = 30_000 } = {}) {
+  // `access`: the access mode (RAZOREZI_ACCESS); the program's default when absent.
+  static startOnce(share, { timeoutMs = 30_000, access } = {}) {
     const bin = process.env.RAZOREZI_BIN;
     if (!bin) throw new Error('RAZOREZI_BIN is not set');
     if (process.env.RAZOREZI_IN_NETNS !== '1') throw new Error('run the browser suite through scripts/netns');
     const env = { ...process.env, RAZOREZI_NO_BROWSER: '1', RAZOREZI_DEFAULT_PIN: TEST_PIN };
     for (const key of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[key];
+    if (access) env.RAZOREZI_ACCESS = access;
     const proc = spawn(bin, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
     const output = { stdout: '', stderr: '' };
     proc.stdout.setEncoding('utf8').on('data', chunk => { output.stdout += chunk; });

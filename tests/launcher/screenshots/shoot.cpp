@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
     ok = ok && help != nullptr && shoot(help, out.filePath("launcher-connect-help.png"));
     if (help != nullptr) help->close();
 
+    host.post_text("https://example.com/recipes/pancakes \u2013 the one from the phone");
+    window.findChild<QPushButton*>("text-board-button")->click();
+    auto* board = window.findChild<QWidget*>("text-board-panel");
+    if (board != nullptr) {
+        QTest::qWait(700);  // the list reads the board every half second
+        ok = ok && shoot(board, out.filePath("launcher-text-board.png"));
+        board->close();
+    }
+
     window.show_about();
     auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ok = ok && about != nullptr && shoot(about, out.filePath("launcher-about.png"));

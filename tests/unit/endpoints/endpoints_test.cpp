@@ -14,6 +14,9 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "access/pin_throttle.hpp"
+#include "board/post_rate.hpp"
+#include "board/text_board.hpp"
+#include "access/sessions.hpp"
 #include "http/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
@@ -96,6 +99,8 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
+    TextBoard board;
+    PostRate post_rate;
     FairWorkers workers{1, 64};
     FairWorkers pictures{1, 64};
     FairWorkers archives{1, 64};
@@ -116,7 +121,10 @@ protected:
                               memory,
                               ledger,
                               names,
-                              nullptr};
+                              nullptr,
+                              board,
+                              post_rate,
+                              std::make_shared<Sessions>()};
 };
 
 TEST_F(EndpointsTest, ADownloadIsAFileRangeOfTheWholeFileOrTheAskedPart) {
@@ -231,7 +239,7 @@ TEST_F(EndpointsTest, AnotherChosenAddressReachesThePageTheRecordAndTheQrCode) {
     EXPECT_EQ(page.text()->find("127.0.0.1:1"), std::string::npos);
     const Response meta = answer(get("/api/meta"));
     ASSERT_NE(meta.text(), nullptr);
-    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5"})");
+    EXPECT_EQ(*meta.text(), R"({"IP": "192.168.77.5", "access": "full"})");
     const Response qr_after = answer(get("/qr"));
     ASSERT_EQ(qr_after.status, 200u);
     ASSERT_NE(qr_before.text(), nullptr);

@@ -2,6 +2,8 @@
 // uploads' clock in the test's hand.
 #include <gtest/gtest.h>
 
+#include "access/sessions.hpp"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -20,6 +22,8 @@
 #include "archive/archive_budget.hpp"
 #include "http/dispatch.hpp"
 #include "access/pin_throttle.hpp"
+#include "board/post_rate.hpp"
+#include "board/text_board.hpp"
 #include "uploads/tus/tus_uploads.hpp"
 #include "images/thumbnailer.hpp"
 #include "http/memory_budgets.hpp"
@@ -114,6 +118,8 @@ protected:
     ArchiveBudget budget;
     Thumbnailer thumbnailer;
     RecordedEvents refresh;
+    TextBoard board;
+    PostRate post_rate;
     FairWorkers workers{1, 64};
     FairWorkers pictures{1, 64};
     FairWorkers archives{1, 64};
@@ -123,7 +129,8 @@ protected:
     std::shared_ptr<ShownAddress> shown =
         std::make_shared<ShownAddress>(SiteAddress{"http://127.0.0.1:1", "ws://127.0.0.1:2", {}});
     EndpointServices services{share,    SiteSettings{"4321", shown}, throttle, budget, thumbnailer, refresh, workers,
-                              pictures, archives, memory, ledger, names, uploads};
+                              pictures, archives, memory, ledger, names, uploads, board, post_rate,
+                              std::make_shared<Sessions>()};
 };
 
 TEST_F(TusEndpoints, AnUploadIsCreatedWrittenAndStoredWithOneRefresh) {
