@@ -217,3 +217,28 @@ test('the page\'s scripts put none of their names on window', async ({ page, ser
   await openShare(page, server);
   expect(await page.evaluate(all => all.filter(name => name in window), names)).toEqual([]);
 });
+
+test('the shell served part by part, as in development, runs the same modules', async ({ page, server, share }) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const web = path.resolve(__dirname, '../../../web');
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const asked = [];
+  // The sources answer under /dev/ on the share's own origin; the requests to the API still reach the server.
+  await page.route(url => url.pathname.startsWith('/dev/'), route => {
+    const part = new URL(route.request().url()).pathname.slice('/dev/'.length);
+    asked.push(part);
+    const file = path.join(web, part);
+    if (!file.startsWith(web + path.sep) || !fs.existsSync(file)) return route.fulfill({ status: 404 });
+    return route.fulfill({ path: file, contentType: types[path.extname(file)] });
+  });
+  const errors = [];
+  page.on('pageerror', error => errors.push(error.message));
+  writeTree(share, { 'seen.txt': 'x' });
+  await page.goto(server.url + '/dev/shell.html');
+  await expect(rows(page)).toHaveCount(1);
+  await expect(page.locator('.file-name')).toHaveText(['seen.txt']);
+  expect(errors).toEqual([]);
+  const modules = fs.readdirSync(path.join(web, 'scripts')).map(name => 'scripts/' + name).sort();
+  expect(asked.filter(part => part.startsWith('scripts/')).sort()).toEqual(modules);
+});
