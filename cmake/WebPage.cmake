@@ -1,5 +1,5 @@
 # assemble_web_page(<output>) builds the single page that the server sends
-# from web/shell.html and the style sheets and scripts it links
+# from web/shell.html, the style sheets it links and the modules its entry module imports
 # (cmake/AssemblePage.cmake), so that the page still needs no file of its own.
 function(assemble_web_page output)
   file(GLOB parts CONFIGURE_DEPENDS
