@@ -1,5 +1,6 @@
 """Thumbnails over /thumb/: the fit, crop and resize pipeline, and refusals."""
 import io
+import json
 import struct
 import urllib.parse
 import zlib
@@ -219,6 +220,33 @@ def test_decoding_bombs_are_refused_before_they_cost_memory_also_four_at_once(se
     peak = peak_memory(server.pid)
     assert peak - before < DECODE_BUDGET, (before, peak)
     assert peak < 600 * MiB, peak  # with the sanitizers' own overhead
+
+
+def jbig_tiff():
+    """162 bytes: TIFF tags of 64 x 64 pixels at 1 bit, one JBIG strip whose own header says 32768 x 262144.
+    Its decoder takes the strip's word for the size (1.7 s and 64 MiB of a plane here before it gave up)."""
+    tags = [(256, 64), (257, 64), (258, 1), (259, 34661), (262, 0), (273, None), (277, 1), (278, 64), (279, 40)]
+    strip_at = 8 + 2 + 12 * len(tags) + 4
+    out = b"II*\0" + struct.pack("<IH", 8, len(tags))
+    for tag, value in tags:
+        out += struct.pack("<HHII", tag, 4, 1, strip_at if value is None else value)
+    out += struct.pack("<I", 0)
+    header = struct.pack(">BBBBIIIBBBB", 0, 0, 1, 0, 32768, 262144, 262144, 0, 0, 0, 0)
+    return out + header + b"\0" * 18 + b"\xff\x02"
+
+
+def test_a_tiff_whose_strips_carry_their_own_size_is_refused_unread(server, share):
+    fixture = jbig_tiff()
+    assert len(fixture) == 162
+    (share / "holiday.jpg").write_bytes(fixture)  # a photo by its name, a TIFF by its bytes
+    listed = json.loads(server.get("/api/files?path=").body)["files"]
+    assert [entry["isImage"] for entry in listed if entry["name"] == "holiday.jpg"] == [True]
+    before = peak_memory(server.pid)
+    with ThreadPoolExecutor(4) as pool:
+        replies = list(pool.map(lambda _: thumb(server, "holiday.jpg"), range(4)))
+    assert [(reply.status, reply.body) for reply in replies] == [(415, b'{"error": "Thumbnail failed"}')] * 4
+    assert server.wait_for_line(f"{THUMB_ERROR}holiday.jpg): TIFF compression 34661 is not decoded here")
+    assert peak_memory(server.pid) - before < 64 * MiB
 
 
 def test_a_progressive_camera_photo_still_gets_its_thumbnail(server, share):
