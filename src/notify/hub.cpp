@@ -13,8 +13,9 @@ namespace razorezi {
 
 namespace asio = boost::asio;
 
-Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger)
-    : loop_(loop) {
+Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
+         RefreshPacer::Clock::duration refresh_gap)
+    : loop_(loop), pacer_(refresh_gap), wake_(loop) {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
     listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger);
     port_ = listener_->port();
@@ -26,15 +27,29 @@ Hub::~Hub() {
     clients_.clear();
 }
 
-void Hub::send_to_clients(const std::shared_ptr<const std::string>& message) {
-    for (const auto& session : clients_.snapshot()) session->send(message);
+void Hub::send_to_clients(std::string message) {
+    const auto text = std::make_shared<const std::string>(std::move(message));
+    for (const auto& session : clients_.snapshot()) session->send(text);
+}
+
+void Hub::pace(std::string message) {
+    RefreshPacer::Step step = pacer_.offer(std::move(message), RefreshPacer::Clock::now());
+    if (step.send_now) send_to_clients(std::move(*step.send_now));
+    if (!step.wake) return;
+    wake_.expires_at(*step.wake);
+    wake_.async_wait([this](const boost::system::error_code& error) {
+        if (!error) send_held();
+    });
+}
+
+void Hub::send_held() {
+    if (auto held = pacer_.due(RefreshPacer::Clock::now())) send_to_clients(std::move(*held));
 }
 
 void Hub::ws_broadcast(std::string_view message) {
     if (clients_.empty()) return;
     try {
-        auto text = std::make_shared<const std::string>(message);
-        asio::post(loop_, [this, text = std::move(text)] { send_to_clients(text); });
+        asio::post(loop_, [this, text = std::string(message)]() mutable { pace(std::move(text)); });
     } catch (const std::exception& error) {
         std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
     }

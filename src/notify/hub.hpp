@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "notify/refresh_events.hpp"
+#include "notify/refresh_pacer.hpp"
 #include "notify/ws_clients.hpp"
 
 namespace razorezi {
@@ -18,7 +20,8 @@ class WsListener;
 
 // The notification hub: a WebSocket server whose connections all live on
 // one event loop, where its set of clients is kept. Any thread may hand it
-// an event; the loop sends it to every open connection.
+// an event; the loop sends it to every open connection, at most once per
+// `refresh_gap` (a burst ends with its last event).
 class Hub final : public RefreshSink {
 public:
     // Listens on host:port with `loop` serving every connection; opens only
@@ -26,7 +29,7 @@ public:
     // and whose address has room left in `ledger`. Throws
     // boost::system::system_error when the address cannot be bound.
     Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names,
-        ClientLedger& ledger);
+        ClientLedger& ledger, RefreshPacer::Clock::duration refresh_gap = RefreshPacer::DEFAULT_GAP);
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).
@@ -38,11 +41,15 @@ public:
     std::size_t client_count() const { return clients_.size(); }
 
 private:
-    void send_to_clients(const std::shared_ptr<const std::string>& message);
+    void pace(std::string message);  // on loop_
+    void send_held();                 // on loop_, when the gap has passed
+    void send_to_clients(std::string message);
 
     boost::asio::io_context& loop_;
     WsClients clients_;  // touched only on loop_, but for its atomic count
     std::shared_ptr<WsListener> listener_;
+    RefreshPacer pacer_;               // on loop_
+    boost::asio::steady_timer wake_;   // on loop_: sends the event the pacer holds
     int port_ = 0;
 };
 
