@@ -29,14 +29,16 @@ namespace {
 // script fetching in parallel); past that it is told to come back.
 constexpr std::size_t WORKERS = 8;
 constexpr std::size_t WORK_WAITING_PER_CLIENT = 1024;
-// Thumbnails and QR codes: one thread per decode slot, so a picture waiting
+// Thumbnails and QR codes: background threads (they yield the cores to the
+// listing workers and the loops), one per decode slot, so a picture waiting
 // for its turn holds no thread and every decode stays within the budget. A
 // grid asks for every tile in view at once: a few hundred may wait.
 constexpr std::size_t PICTURE_WORKERS = static_cast<std::size_t>(ThumbnailLimits{}.decode_slots);
 constexpr std::size_t PICTURES_WAITING_PER_CLIENT = 1024;
-// ZIP building: reads every member and compresses. Four at once, two per
-// address, keep the disk and the cores busy while another visitor's
-// archive still starts at once; the space they take is the archive budget's.
+// ZIP building, on background threads: reads every member and compresses.
+// Four at once, two per address, keep the disk and the cores busy while
+// another visitor's archive still starts at once; the space they take is
+// the archive budget's.
 constexpr std::size_t ARCHIVE_WORKERS = 4;
 constexpr std::size_t ARCHIVES_WAITING_PER_CLIENT = 8;
 // Freed memory goes back to the system this often: after a burst the
@@ -77,8 +79,8 @@ Runtime::Runtime(std::unique_ptr<ServiceRegistrar> registrar)
       registrar_(std::move(registrar)),
       ledger_(per_client_descriptors(connection_descriptors(platform::raise_descriptor_limit()))),
       pool_(WORKERS, WORK_WAITING_PER_CLIENT),
-      pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT),
-      archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT) {}
+      pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT, FairWorkers::Priority::background),
+      archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT, FairWorkers::Priority::background) {}
 
 Runtime::Runtime() : Runtime(platform::system_registrar()) {}
 
