@@ -235,17 +235,59 @@ def jbig_tiff():
     return out + header + b"\0" * 18 + b"\xff\x02"
 
 
-def test_a_tiff_whose_strips_carry_their_own_size_is_refused_unread(server, share):
-    fixture = jbig_tiff()
-    assert len(fixture) == 162
-    (share / "holiday.jpg").write_bytes(fixture)  # a photo by its name, a TIFF by its bytes
+def chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def jpeg_tiff_with_larger_stream():
+    """A 64 x 64 JPEG-compressed TIFF whose strip's own frame header says 16384 x 16384."""
+    buffer = io.BytesIO()
+    Image.new("RGB", (64, 64), (100, 150, 200)).save(buffer, "TIFF", compression="jpeg")
+    data = bytearray(buffer.getvalue())
+    sof = data.index(b"\xff\xc0")
+    data[sof + 5:sof + 9] = struct.pack(">HH", 16384, 16384)
+    return bytes(data)
+
+
+def webp_canvas_smaller_than_its_frame():
+    """An extended WebP whose canvas is 64 x 64 around a lossless frame of 16383 x 16383."""
+    canvas = bytes(4) + (63).to_bytes(3, "little") * 2
+    frame = b"\x2f" + struct.pack("<I", 16382 | (16382 << 14)) + bytes(64)
+    body = b"WEBP" + chunk(b"VP8X", canvas) + chunk(b"VP8L", frame)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def gif_frame_beyond_its_screen():
+    """A GIF whose logical screen is 16 x 16 and whose one frame is 12000 x 12000."""
+    screen = struct.pack("<HHBBB", 16, 16, 0, 0, 0)
+    frame = b"\x2c" + struct.pack("<HHHHB", 0, 0, 12000, 12000, 0) + b"\x02\x02\x44\x01\x00"
+    return b"GIF89a" + screen + frame + b"\x3b"
+
+
+# Files whose first header tells one size and whose payload another, by the
+# name a phone would give them; each with the start of its console reason
+# where the server decides before a decoder runs.
+LYING_HEADERS = {
+    "holiday.jpg": (jbig_tiff, "TIFF compression 34661 is not decoded here"),
+    "scan.jpeg": (jpeg_tiff_with_larger_stream, ""),
+    "sticker.webp": (webp_canvas_smaller_than_its_frame, ""),
+    "party.gif": (gif_frame_beyond_its_screen, "image too large to decode"),
+}
+
+
+def test_pictures_whose_payload_contradicts_their_header_are_refused_cheaply(server, share):
+    assert len(jbig_tiff()) == 162
+    for name, (make, _) in LYING_HEADERS.items():
+        (share / name).write_bytes(make())
     listed = json.loads(server.get("/api/files?path=").body)["files"]
-    assert [entry["isImage"] for entry in listed if entry["name"] == "holiday.jpg"] == [True]
+    assert all(entry["isImage"] for entry in listed)  # every grid view asks for them
     before = peak_memory(server.pid)
-    with ThreadPoolExecutor(4) as pool:
-        replies = list(pool.map(lambda _: thumb(server, "holiday.jpg"), range(4)))
-    assert [(reply.status, reply.body) for reply in replies] == [(415, b'{"error": "Thumbnail failed"}')] * 4
-    assert server.wait_for_line(f"{THUMB_ERROR}holiday.jpg): TIFF compression 34661 is not decoded here")
+    with ThreadPoolExecutor(8) as pool:
+        replies = list(pool.map(lambda name: (name, thumb(server, name)), [*LYING_HEADERS] * 2))
+    for name, reply in replies:
+        assert (reply.status, reply.body) == (415, b'{"error": "Thumbnail failed"}'), name
+    for name, (_, reason) in LYING_HEADERS.items():
+        assert server.wait_for_line(f"{THUMB_ERROR}{name}): {reason}"), name
     assert peak_memory(server.pid) - before < 64 * MiB
 
 
