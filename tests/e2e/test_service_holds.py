@@ -295,17 +295,20 @@ def test_zip_building_yields_the_cores_to_listings(share, server_temp):
             sock = socket.create_connection((server.host, server.port), timeout=30, source_address=(address, 0))
             sock.sendall(zip_request(server, names))
             sockets.append(sock)
+        # Listings for at least 4 s, and until some thread has deflated for
+        # half a second (on a busy machine the background threads wait longer).
         worst = 0.0
-        probe_until = time.monotonic() + 4
-        while time.monotonic() < probe_until:
+        began_probing = time.monotonic()
+        burning = {}
+        while time.monotonic() - began_probing < 4 or (not burning and time.monotonic() - began_probing < 120):
             began = time.monotonic()
             assert server.get("/api/files").status == 200
             worst = max(worst, time.monotonic() - began)
             time.sleep(0.2)
+            burning = {tid: nice for tid, (cpu, nice) in thread_cpu_and_nice(server.pid).items()
+                       if cpu - before.get(tid, (0, 0))[0] >= 0.5}
         assert_served_promptly(server, share)
         assert worst < PROMPT, worst
-        after = thread_cpu_and_nice(server.pid)
-        burning = {tid: nice for tid, (cpu, nice) in after.items() if cpu - before.get(tid, (0, 0))[0] >= 0.5}
         assert burning, "no thread deflated"
         assert all(nice >= min(own_nice + 10, 19) for nice in burning.values()), (own_nice, burning)
     finally:
