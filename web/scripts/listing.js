@@ -8,14 +8,38 @@ rowWindow.onScroll = startThumbnailsAtRest;
 // Indexes into currentItems of the entries the list shows (all, or those the filter lets through).
 let shownItems = [];
 
-async function loadFiles() {
+// At most one listing fetch is under way and one more waits behind it: asks
+// that come while one waits are served by that one, which lists the folder
+// open when it starts. A burst of refresh events costs two fetches, not one
+// per event (a 10,000-entry listing is megabytes of JSON).
+let listingUnderWay = null;
+let listingBehind = null;
+
+function loadFiles() {
+  if (!listingUnderWay) {
+    listingUnderWay = fetchAndDrawListing().finally(() => { listingUnderWay = null; });
+    return listingUnderWay;
+  }
+  if (!listingBehind) {
+    listingBehind = listingUnderWay.then(() => {
+      listingBehind = null;
+      return loadFiles();
+    });
+  }
+  return listingBehind;
+}
+
+async function fetchAndDrawListing() {
+  const path = currentPath;
   let files;
   try {
-    files = await fetchListing(currentPath);
+    files = await fetchListing(path);
   } catch (e) {
     toast('Failed to load files', 'error');
     return;
   }
+  // Another folder was opened meanwhile and its listing follows: not drawn.
+  if (path !== currentPath && listingBehind) return;
   renderFiles(files);
   renderBreadcrumbs();
 }

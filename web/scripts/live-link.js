@@ -26,6 +26,10 @@ function connectWS() {
   socket.onerror = () => socket.close();
 }
 
+function liveLinkOpen() {
+  return ws !== null && ws.readyState === WebSocket.OPEN;
+}
+
 function setWS(ok) {
   $('ws-dot').classList.toggle('connected', ok);
   $('ws-status-dot').style.background = ok ? 'var(--success)' : 'var(--danger)';

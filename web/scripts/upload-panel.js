@@ -157,7 +157,8 @@ function uploadSpeed() {
 }
 
 // Once every file of a choice is finished: a toast for what it came to, and
-// the folder listed again.
+// the folder listed again, unless the live link is open: the hub's refresh
+// event for the upload lists it then, once.
 function reportChoice(choice) {
   if (choice.items.some(item => !FINISHED_STATES.has(item.state))) return;
   const done = choice.items.filter(item => item.state === 'done').length;
@@ -170,7 +171,7 @@ function reportChoice(choice) {
     clearFinishedUploads(new Set(['done', 'cancelled']));
     uploadSpeedSamples = [];
   }
-  if (done) loadFiles();
+  if (done && !liveLinkOpen()) loadFiles();
 }
 
 function onUploadRowClick(e) {
