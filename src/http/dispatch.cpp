@@ -4,7 +4,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <optional>
 
-#include "http/memory_budgets.hpp"
+#include "http/body_pace.hpp"
+#include "net/memory_budgets.hpp"
 #include "protocol/query.hpp"
 #include "endpoints/run_in_turn.hpp"
 #include "http/request_guards.hpp"
@@ -19,19 +20,22 @@ namespace {
 
 constexpr std::size_t BODY_READ_CHUNK = 64 * 1024;
 
-// The whole body of a bounded route, held in `claim`; or the 413 reply, or
-// 503 when the server's budget for bodies is spent.
+// The whole body of a bounded route, held in `claim`, which grows with the
+// bytes as they arrive (a declared length costs nothing); or the 413 reply,
+// 503 when the server's budget for bodies is spent, 408 when the body falls
+// behind its pace.
 asio::awaitable<std::optional<Response>> read_bounded_body(BodyStream& body, Request& request, std::size_t limit,
                                                            ByteBudget::Claim& claim) {
     const auto too_large = error_json(413, "Request body too large");
     if (request.content_length && *request.content_length > limit) co_return too_large;
-    if (request.content_length && !claim.grow(*request.content_length)) co_return busy_refusal();
+    const BodyPace pace(BodyPace::Clock::now());
     std::array<char, BODY_READ_CHUNK> chunk;
     while (const std::size_t got = co_await body.read_some(chunk.data(), chunk.size())) {
         if (request.body.size() + got > limit) co_return too_large;
-        if (request.body.size() + got > claim.bytes() && !claim.grow(request.body.size() + got - claim.bytes()))
-            co_return busy_refusal();
+        if (!claim.grow(got)) co_return busy_refusal();
         request.body.append(chunk.data(), got);
+        if (pace.too_slow(request.body.size(), BodyPace::Clock::now()))
+            co_return error_json(408, "Request body too slow");
     }
     co_return std::nullopt;
 }

@@ -14,7 +14,7 @@
 #include "../share/temp_share.hpp"
 #include "http/dispatch.hpp"
 #include "access/pin_throttle.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"

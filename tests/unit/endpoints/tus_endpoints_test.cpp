@@ -22,7 +22,7 @@
 #include "access/pin_throttle.hpp"
 #include "uploads/tus/tus_uploads.hpp"
 #include "images/thumbnailer.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
