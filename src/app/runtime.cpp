@@ -27,6 +27,12 @@ namespace razorezi {
 
 namespace {
 
+// The ledger of a table of `usable` descriptors: each address its half, the
+// newcomers' reserve kept from those that hold some already.
+ClientLedger ledger_for(std::size_t usable) {
+    return ClientLedger(per_client_descriptors(usable), usable);
+}
+
 // Blocking endpoints that people wait on (big listings, deletes) run on
 // this many workers. One address may have a thousand requests waiting (a
 // script fetching in parallel); past that it is told to come back.
@@ -84,7 +90,7 @@ SiteAddress site_address(const Config& config) {
 Runtime::Runtime(std::unique_ptr<ServiceRegistrar> registrar)
     : names_(platform::computer_name(), platform::interface_addresses),
       registrar_(std::move(registrar)),
-      ledger_(per_client_descriptors(connection_descriptors(platform::raise_descriptor_limit()))),
+      ledger_(ledger_for(connection_descriptors(platform::raise_descriptor_limit()))),
       pool_(WORKERS, WORK_WAITING_PER_CLIENT),
       pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT, FairWorkers::Priority::background),
       archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT, FairWorkers::Priority::background) {}

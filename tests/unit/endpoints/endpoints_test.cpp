@@ -17,7 +17,7 @@
 #include "board/post_rate.hpp"
 #include "board/text_board.hpp"
 #include "access/sessions.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
