@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Bulk ZIP and thumbnail benchmarks (see bench/media_bench.py):
-#   bench/media.sh [path/to/razorezi] [zip] [thumbnails] [latency]
+#   bench/media.sh [path/to/razorezi] [zip] [thumbnails] [latency] [zip-latency]
 # Runs inside a loopback-only network namespace and stops by itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

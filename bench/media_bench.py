@@ -12,9 +12,14 @@
   folder, timed again and again while another client asks for 200
   thumbnails of those photos at once (its grid), against the same listing
   on an idle server. Bar: median <= 3 x the idle listing, worst < 1 s.
+- Listing while ZIPs are built: the same listing, timed again and again
+  while five other addresses ask for 50 archives of deflating text at once
+  (ten each, read and dropped), with the server held to two CPUs, against
+  the same listing on the idle server. Bar: worst < 2 s.
 
 Run through bench/media.sh, which puts it in a loopback-only namespace.
 """
+import json
 import os
 import pathlib
 import random
@@ -243,14 +248,106 @@ def bench_listing_during_thumbnails(work):
         server.stop()
 
 
-BENCHMARKS = {"zip": bench_zip, "thumbnails": bench_thumbnails, "latency": bench_listing_during_thumbnails}
+ZIP_CLIENTS = [f"127.0.0.{host}" for host in range(2, 7)]
+SERVER_CPUS = 2  # the small machine the bar is set for: both cores deflate
+
+
+def started_on_cpus(share, cpus):
+    """The server, started with the first `cpus` processors only (the client keeps them all)."""
+    every = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, sorted(every)[:cpus])
+    try:
+        return Server(share)
+    finally:
+        os.sched_setaffinity(0, every)
+
+
+def deflating_text(folder, count=8, size=16 * MiB):
+    folder.mkdir()
+    rng = random.Random(7)
+    names = []
+    for index in range(count):
+        name = f"log-{index}.txt"
+        (folder / name).write_bytes(rng.randbytes(size // 2).hex().encode())
+        names.append("logs/" + name)
+    return names
+
+
+def zip_reply_status(server, address, names):
+    """POSTs /dl-bulk for `names` from `address`, reads the whole reply; its status."""
+    body = urllib.parse.urlencode({"paths": json.dumps(names)}).encode()
+    head = (f"POST /dl-bulk HTTP/1.0\r\nHost: {server.host}:{server.port}\r\n"
+            f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n\r\n").encode()
+    with socket.create_connection((server.host, server.port), timeout=600, source_address=(address, 0)) as sock:
+        sock.sendall(head + body)
+        first = b""
+        while True:
+            chunk = sock.recv(1 << 20)
+            if not chunk:
+                break
+            if len(first) < 64:
+                first += chunk[:64]
+    return int(first.split(b" ", 2)[1])
+
+
+def bench_listing_during_zips(work):
+    share = work / "share-zip-latency"
+    share.mkdir()
+    names = deflating_text(share / "logs")
+    (share / "folder").mkdir()
+    for i in range(1000):
+        (share / "folder" / f"note-{i:04d}.txt").write_text("x")
+    server = started_on_cpus(share, SERVER_CPUS)
+    try:
+        fetch_listing = lambda: server.fetch_length("/api/files?path=folder")  # noqa: E731
+        idle = []
+        for _ in range(30):
+            took, reply = timed(fetch_listing)
+            assert reply[0] == 200
+            idle.append(took)
+        statuses = []
+        lock = threading.Lock()
+
+        def ask(address):
+            status = zip_reply_status(server, address, names)
+            with lock:
+                statuses.append(status)
+
+        started = time.perf_counter()
+        askers = [threading.Thread(target=ask, args=(ZIP_CLIENTS[i % len(ZIP_CLIENTS)],)) for i in range(50)]
+        for thread in askers:
+            thread.start()
+        during = []
+        while any(thread.is_alive() for thread in askers):
+            took, reply = timed(fetch_listing)
+            assert reply[0] == 200
+            during.append(took)
+            time.sleep(0.05)
+        zips_took = time.perf_counter() - started
+        idle.sort()
+        during.sort()
+        idle_median = idle[len(idle) // 2]
+        built = statuses.count(200)
+        print(f"listing during ZIPs: 50 archives of {len(names) * 16} MiB asked at once, {built} built, "
+              f"{len(statuses) - built} refused, in {zips_took:.1f} s, server on {SERVER_CPUS} CPUs; "
+              f"{len(during)} listings of 1,000 entries meanwhile")
+        print(f"  listing idle: median {idle_median * 1000:.1f} ms; during: median {during[len(during) // 2] * 1000:.1f} ms, "
+              f"worst {during[-1] * 1000:.1f} ms")
+        print(f"  ratio worst during / idle median {during[-1] / idle_median:.1f}; "
+              f"median during / idle {during[len(during) // 2] / idle_median:.2f}; worst {during[-1] * 1000:.0f} ms (bar < 2000 ms)")
+    finally:
+        server.stop()
+
+
+BENCHMARKS = {"zip": bench_zip, "thumbnails": bench_thumbnails, "latency": bench_listing_during_thumbnails,
+              "zip-latency": bench_listing_during_zips}
 
 
 def main():
-    which = sys.argv[1:] or ["zip", "thumbnails", "latency"]
+    which = sys.argv[1:] or ["zip", "thumbnails", "latency", "zip-latency"]
     unknown = [name for name in which if name not in BENCHMARKS]
     if unknown:
-        sys.exit(f"unknown benchmark {unknown[0]!r} (zip, thumbnails, latency), or no razorezi binary at that path")
+        sys.exit(f"unknown benchmark {unknown[0]!r} (zip, thumbnails, latency, zip-latency), or no razorezi binary at that path")
     with tempfile.TemporaryDirectory(prefix="razorezi-media-bench-") as temp:
         work = pathlib.Path(temp)
         os.environ["TMPDIR"] = temp  # razorezi's temporary archives land here too

@@ -31,6 +31,7 @@ UPLOAD_SIZE = 2 * GIB
 UPLOAD_ROUNDS = 3
 WS_CLIENTS = 1000
 WS_ROUNDS = 3
+HUB_REFRESH_GAP = 1.1  # seconds: the hub's pace of refresh events, and a little over
 BOUNDARY = "----RazoreziBenchBoundary9f3b2c71d04e"
 
 
@@ -244,7 +245,13 @@ def bench_fan_out(work):
         for client in clients:
             client.finish_handshake()
         time.sleep(0.5)  # the hub registers each connection right after its handshake
-        results = [fan_out_round(server, clients, work, r) for r in range(WS_ROUNDS)]
+        results = []
+        for round_number in range(WS_ROUNDS):
+            # The hub sends at most one refresh a second and holds the next
+            # one until that second has passed: rounds a second apart measure
+            # the fan-out itself, not the deliberate wait.
+            time.sleep(HUB_REFRESH_GAP)
+            results.append(fan_out_round(server, clients, work, round_number))
         rss = peak_rss_kib(server.pid)
         for client in clients:
             client.sock.close()

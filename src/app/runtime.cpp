@@ -27,19 +27,27 @@ namespace razorezi {
 
 namespace {
 
+// The ledger of a table of `usable` descriptors: each address its half, the
+// newcomers' reserve kept from those that hold some already.
+ClientLedger ledger_for(std::size_t usable) {
+    return ClientLedger(per_client_descriptors(usable), usable);
+}
+
 // Blocking endpoints that people wait on (big listings, deletes) run on
 // this many workers. One address may have a thousand requests waiting (a
 // script fetching in parallel); past that it is told to come back.
 constexpr std::size_t WORKERS = 8;
 constexpr std::size_t WORK_WAITING_PER_CLIENT = 1024;
-// Thumbnails and QR codes: one thread per decode slot, so a picture waiting
+// Thumbnails and QR codes: background threads (they yield the cores to the
+// listing workers and the loops), one per decode slot, so a picture waiting
 // for its turn holds no thread and every decode stays within the budget. A
 // grid asks for every tile in view at once: a few hundred may wait.
 constexpr std::size_t PICTURE_WORKERS = static_cast<std::size_t>(ThumbnailLimits{}.decode_slots);
 constexpr std::size_t PICTURES_WAITING_PER_CLIENT = 1024;
-// ZIP building: reads every member and compresses. Four at once, two per
-// address, keep the disk and the cores busy while another visitor's
-// archive still starts at once; the space they take is the archive budget's.
+// ZIP building, on background threads: reads every member and compresses.
+// Four at once, two per address, keep the disk and the cores busy while
+// another visitor's archive still starts at once; the space they take is
+// the archive budget's.
 constexpr std::size_t ARCHIVE_WORKERS = 4;
 constexpr std::size_t ARCHIVES_WAITING_PER_CLIENT = 8;
 // Freed memory goes back to the system this often: after a burst the
@@ -82,10 +90,10 @@ SiteAddress site_address(const Config& config) {
 Runtime::Runtime(std::unique_ptr<ServiceRegistrar> registrar)
     : names_(platform::computer_name(), platform::interface_addresses),
       registrar_(std::move(registrar)),
-      ledger_(per_client_descriptors(connection_descriptors(platform::raise_descriptor_limit()))),
+      ledger_(ledger_for(connection_descriptors(platform::raise_descriptor_limit()))),
       pool_(WORKERS, WORK_WAITING_PER_CLIENT),
-      pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT),
-      archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT) {}
+      pictures_(PICTURE_WORKERS, PICTURES_WAITING_PER_CLIENT, FairWorkers::Priority::background),
+      archives_(ARCHIVE_WORKERS, ARCHIVES_WAITING_PER_CLIENT, FairWorkers::Priority::background) {}
 
 Runtime::Runtime() : Runtime(platform::system_registrar()) {}
 
@@ -207,7 +215,7 @@ RefreshSink& Runtime::events() { return hub_ ? static_cast<RefreshSink&>(*hub_) 
 
 std::variant<BoardEntry, PostRefusal> Runtime::post_own_text(std::string text) {
     auto posted = board_.post(std::move(text), std::string(OWN_ADDRESS), std::string(OWN_DEVICE));
-    if (const auto* entry = std::get_if<BoardEntry>(&posted)) events().ws_broadcast(text_added_event(*entry));
+    if (const auto* entry = std::get_if<BoardEntry>(&posted)) events().send_event(text_added_event(*entry));
     return posted;
 }
 
@@ -224,7 +232,7 @@ std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::
             continue;
         }
         const SentFile sent = board_.record_sent_file(placed.name);
-        events().ws_broadcast(file_sent_event(sent));
+        events().send_event(file_sent_event(sent));
         names.push_back(sent.name);
     }
     if (!names.empty()) events().ws_broadcast(REFRESH_UPLOAD);

@@ -10,7 +10,7 @@
 
 #include "app/config.hpp"
 #include "http/http_server.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "endpoints/shown_address.hpp"
 #include "net/client_ledger.hpp"
 #include "access/pin_throttle.hpp"

@@ -95,7 +95,7 @@ Response serve_text_post(const Request& request, const EndpointServices& service
     auto posted = services.board.post(std::string(text->get_string()), request.client, device);
     if (const auto* refusal = std::get_if<PostRefusal>(&posted)) return refusal_reply(*refusal, services.board);
     const auto& entry = std::get<BoardEntry>(posted);
-    services.refresh.ws_broadcast(text_added_event(entry));
+    services.refresh.send_event(text_added_event(entry));
     print_received(entry);
     return json_reply(boost::json::object{{"entry", entry_json(entry)}}, 201);
 }
@@ -107,7 +107,7 @@ Response serve_text_delete(const Request& request, const EndpointServices& servi
     if (auto refused = pin_refusal(request, services.pin_throttle, services.site.pin, pin)) return std::move(*refused);
     const auto id = entry_id(request.route_rest);
     if (!id || !services.board.remove(*id)) return error_json(404, "No such text on the board");
-    services.refresh.ws_broadcast(text_removed_event({*id}));
+    services.refresh.send_event(text_removed_event({*id}));
     return json_reply(boost::json::object{{"deleted", *id}});
 }
 
@@ -117,7 +117,7 @@ Response serve_text_clear(const Request& request, const EndpointServices& servic
     const std::string pin = member_text(std::get<boost::json::object>(read), "pin");
     if (auto refused = pin_refusal(request, services.pin_throttle, services.site.pin, pin)) return std::move(*refused);
     const auto ids = services.board.clear();
-    if (!ids.empty()) services.refresh.ws_broadcast(text_removed_event(ids));
+    if (!ids.empty()) services.refresh.send_event(text_removed_event(ids));
     return json_reply(boost::json::object{{"cleared", ids.size()}});
 }
 

@@ -14,11 +14,10 @@ namespace razorezi {
 
 namespace {
 
-// The uploads to serve, expired ones dropped first; nullptr when they are
-// not being served (none could start, or serving is stopping).
+// The uploads to serve; nullptr when they are not being served (none could
+// start, or serving is stopping).
 TusUploads* live_uploads(const EndpointServices& services) {
     if (!services.uploads || services.uploads->closed()) return nullptr;
-    services.uploads->expire();
     return services.uploads.get();
 }
 
@@ -85,19 +84,6 @@ Creation creation_of(const Request& request) {
     return creation;
 }
 
-// A new upload with its empty file in the staging area.
-UploadResult<UploadState> create_upload(TusUploads& uploads, const NewUpload& upload) {
-    const auto free_bytes = uploads.staging().available_bytes();
-    if (!free_bytes) return UploadRefusal{500, describe(free_bytes.error())};
-    auto created = uploads.registry().create(upload, *free_bytes, uploads.now());
-    if (!created) return created;
-    if (auto file = uploads.staging().create(created->id); !file) {
-        uploads.registry().terminate(created->id, uploads.now());
-        return UploadRefusal{500, describe(file.error())};
-    }
-    return created;
-}
-
 Response created_reply(const UploadState& upload, const TransferEnd& end) {
     Response response = tus_reply(201);
     response.headers.emplace_back("Location", std::string(TUS_PATH) + upload.id);
@@ -130,15 +116,17 @@ boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodySt
     if (services.site.access == AccessMode::dropbox) creation.upload.metadata.dir.clear();
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
-    const auto created = create_upload(*uploads, creation.upload);
+    const auto created = uploads->create(creation.upload);
     if (!created) co_return tus_refusal(created.refusal());
-    const auto started = uploads->registry().begin_write(created->id, 0, uploads->now());
+    auto started = uploads->registry().begin_write(created->id, 0, uploads->now());
     if (!started) co_return tus_refusal(started.refusal());
     // Not a conditional expression: GCC 12 miscompiles co_await inside one.
     std::optional<TransferEnd> transferred;
     if (has_body(request)) {
-        transferred.emplace(co_await transfer_upload(body, *uploads, *started, services.refresh, request.peer));
+        transferred.emplace(
+            co_await transfer_upload(body, *uploads, std::move(*started), services.refresh, request.peer));
     } else {
+        started->file.reset();
         transferred.emplace(complete_without_bytes(*uploads, *started, services.refresh, request.peer));
     }
     const TransferEnd& end = *transferred;
@@ -157,7 +145,7 @@ Response serve_tus_head(const Request& request, const EndpointServices& services
     if (!id) return without_body(tus_error(404, "Upload not found"));
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) return without_body(not_served());
-    const auto upload = uploads->registry().find(*id);
+    const auto upload = uploads->registry().find(*id, uploads->now());
     if (!upload) return without_body(tus_refusal(upload.refusal()));
     Response response = described(tus_reply(200), *upload);
     response.headers.emplace_back("Upload-Length", std::to_string(upload->length));
@@ -177,7 +165,7 @@ boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStr
     if (!offset) co_return tus_error(400, "Upload-Offset required: a whole number of bytes");
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
-    const auto started = uploads->registry().begin_write(*id, *offset, uploads->now());
+    auto started = uploads->registry().begin_write(*id, *offset, uploads->now());
     if (!started) co_return tus_refusal(started.refusal());
     const bool too_long = request.content_length && *request.content_length > started->length - *offset;
     if (started->phase == UploadPhase::finished) {
@@ -189,7 +177,8 @@ boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStr
         uploads->registry().end_write(*id, started->writer, uploads->now());
         co_return tus_error(413, "The body runs past the upload's length");
     }
-    const TransferEnd end = co_await transfer_upload(body, *uploads, *started, services.refresh, request.peer);
+    const TransferEnd end =
+        co_await transfer_upload(body, *uploads, std::move(*started), services.refresh, request.peer);
     co_return written(204, end);
 }
 

@@ -1,5 +1,6 @@
 #include "endpoints/endpoints.hpp"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -10,6 +11,8 @@
 
 #include "endpoints/request_parts.hpp"
 #include "endpoints/fs_replies.hpp"
+#include "net/memory_budgets.hpp"
+#include "protocol/busy_replies.hpp"
 #include "protocol/multipart_reader.hpp"
 #include "uploads/upload_store.hpp"
 #include "notify/refresh_events.hpp"
@@ -36,14 +39,50 @@ UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
     return {location->path, *dir};
 }
 
+// How long one part head may take from its delimiter to its blank line. A
+// browser sends a head in the packet that carries its delimiter; a client
+// that sends one a byte at a time, each in time for the connection's
+// progress deadline, still ends here.
+constexpr auto PART_HEAD_DEADLINE = std::chrono::seconds(10);
+
+// Holds the reader's head bytes in the bodies budget while the head is
+// unfinished, and times each head from its start.
+class HeadWatch {
+public:
+    HeadWatch(ByteBudget& bodies, const std::string& client) : claim_(bodies, client) {}
+
+    std::optional<Response> check(const MultipartReader& reader) {
+        const auto now = std::chrono::steady_clock::now();
+        if (reader.heads_begun() != heads_) {
+            heads_ = reader.heads_begun();
+            started_ = now;
+        }
+        if (!claim_.resize(reader.head_bytes_held())) return busy_refusal();
+        if (reader.head_bytes_held() > 0 && now - started_ > PART_HEAD_DEADLINE)
+            return error_json(408, "A part head took too long");
+        return std::nullopt;
+    }
+
+private:
+    ByteBudget::Claim claim_;
+    std::size_t heads_ = 0;
+    std::chrono::steady_clock::time_point started_;
+};
+
 // Streams the body through the multipart reader into the store, reading
 // straight into the reader's buffer. Receiving, parsing and writing run on
 // the connection's loop: handing chunks to a worker cost more in thread
-// switches than it gained in overlap (measured: bench/upload.sh).
-boost::asio::awaitable<void> receive_parts(BodyStream& body, const std::string& boundary, UploadStore& store) {
+// switches than it gained in overlap (measured: bench/upload.sh). Gives the
+// refusal when a part head outruns its budget or deadline.
+boost::asio::awaitable<std::optional<Response>> receive_parts(BodyStream& body, const std::string& boundary,
+                                                              UploadStore& store, HeadWatch& heads) {
     MultipartReader reader(boundary, store);
-    while (const std::size_t got = co_await body.read_some(reader.room(BODY_CHUNK), BODY_CHUNK)) reader.take(got);
+    while (const std::size_t got = co_await body.read_some(reader.room(BODY_CHUNK), BODY_CHUNK)) {
+        reader.take(got);
+        if (auto refused = heads.check(reader)) co_return refused;
+    }
     reader.finish();
+    co_return std::nullopt;
 }
 
 // Reads and drops what is left of the body, so the client sees the reply
@@ -72,8 +111,10 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
                                     : upload_folder_of(query_of(request), *services.share);
     UploadStore store(*services.share, folder.relative, folder.sent);
     std::optional<Response> failed;
+    HeadWatch heads(services.memory.bodies, request.client);
+    std::optional<Response> refused;
     try {
-        co_await receive_parts(body, *boundary, store);
+        refused = co_await receive_parts(body, *boundary, store, heads);
         if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
         std::cerr << "upload from " << request.peer << " failed: " << console_safe(failure.what()) << std::endl;
@@ -82,6 +123,9 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
         std::cerr << "upload from " << request.peer << " failed: " << console_safe(error.what()) << std::endl;
         failed = error_json(500, error.what());
     }
+    // The parts stored before a refused head stay, as after a client that left.
+    if (refused) store.abandon_part();
+    if (refused && !failed) co_return std::move(*refused);
     if (failed) {
         store.remove_unfinished_folders();
         co_await drain_body(body);

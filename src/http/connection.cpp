@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "http/dispatch.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "protocol/busy_replies.hpp"
 #include "protocol/response.hpp"
 #include "http/socket_body.hpp"

@@ -1,12 +1,14 @@
 #include "http/dispatch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/use_awaitable.hpp>
 #include <optional>
 
 #include "access/access_refusal.hpp"
 #include "access/sessions.hpp"
-#include "http/memory_budgets.hpp"
+#include "http/body_pace.hpp"
+#include "net/memory_budgets.hpp"
 #include "protocol/query.hpp"
 #include "endpoints/run_in_turn.hpp"
 #include "http/request_guards.hpp"
@@ -21,21 +23,40 @@ namespace {
 
 constexpr std::size_t BODY_READ_CHUNK = 64 * 1024;
 
-// The whole body of a bounded route, held in `claim`; or the 413 reply, or
-// 503 when the server's budget for bodies is spent.
+// Room for `more` bytes in the body, its memory taken from the claim first.
+bool reserve_for(std::string& body, std::size_t more, std::size_t limit, ByteBudget::Claim& claim) {
+    if (body.size() + more <= body.capacity()) return true;
+    const std::size_t capacity = std::min(limit, std::max(body.size() + more, 2 * body.capacity()));
+    if (!claim.resize(capacity)) return false;
+    body.reserve(capacity);
+    return true;
+}
+
+// The whole body of a bounded route, its memory held in `claim`, which
+// grows with the bytes as they arrive (a declared length costs nothing); or
+// the 413 reply, 503 when the server's budget for bodies is spent, 408 when
+// the body falls behind its pace. A refused body is let go at once.
 asio::awaitable<std::optional<Response>> read_bounded_body(BodyStream& body, Request& request, std::size_t limit,
                                                            ByteBudget::Claim& claim) {
-    const auto too_large = error_json(413, "Request body too large");
-    if (request.content_length && *request.content_length > limit) co_return too_large;
-    if (request.content_length && !claim.grow(*request.content_length)) co_return busy_refusal();
+    if (request.content_length && *request.content_length > limit) co_return error_json(413, "Request body too large");
+    const BodyPace pace(BodyPace::Clock::now());
     std::array<char, BODY_READ_CHUNK> chunk;
-    while (const std::size_t got = co_await body.read_some(chunk.data(), chunk.size())) {
-        if (request.body.size() + got > limit) co_return too_large;
-        if (request.body.size() + got > claim.bytes() && !claim.grow(request.body.size() + got - claim.bytes()))
-            co_return busy_refusal();
-        request.body.append(chunk.data(), got);
+    std::optional<Response> refused;
+    while (!refused) {
+        const std::size_t got = co_await body.read_some(chunk.data(), chunk.size());
+        if (got == 0) break;
+        if (request.body.size() + got > limit) {
+            refused = error_json(413, "Request body too large");
+        } else if (!reserve_for(request.body, got, limit, claim)) {
+            refused = busy_refusal();
+        } else {
+            request.body.append(chunk.data(), got);
+            if (pace.too_slow(request.body.size(), BodyPace::Clock::now()))
+                refused = error_json(408, "Request body too slow");
+        }
     }
-    co_return std::nullopt;
+    if (refused) std::string().swap(request.body);
+    co_return refused;
 }
 
 // Runs an endpoint among the client's heavy work, in its turn.
@@ -95,7 +116,7 @@ asio::awaitable<Response> answer_request(Request& request, BodyStream& body, con
             co_return with_route_header(route, std::move(*refused));
         if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
         Response response = co_await run_endpoint(route, request, body, services);
-        request.body = std::string();  // given back with the claim
+        std::string().swap(request.body);  // given back with the claim
         co_return response;
     }
     co_return co_await run_endpoint(route, request, body, services);

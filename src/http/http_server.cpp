@@ -17,6 +17,7 @@
 #include "platform/listener.hpp"
 #include "platform/process.hpp"
 
+#include "uploads/tus/upload_registry.hpp"
 namespace razorezi {
 
 namespace asio = boost::asio;
@@ -26,8 +27,10 @@ using asio::use_awaitable;
 namespace {
 
 // Descriptors kept free for what requests open besides their sockets
-// (files, folders, temporary archives) and for the notification hub.
-constexpr std::size_t DESCRIPTOR_RESERVE = 128;
+// (files, folders, temporary archives), for the notification hub, and for
+// the staging file each open resumable upload keeps open between its
+// requests (at most OPEN_UPLOADS_TOTAL).
+constexpr std::size_t DESCRIPTOR_RESERVE = 128 + OPEN_UPLOADS_TOTAL;
 // A connection that has not sent a whole request head in this time is
 // closed.
 constexpr auto HEAD_DEADLINE = std::chrono::seconds(60);

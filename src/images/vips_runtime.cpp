@@ -2,8 +2,12 @@
 
 #include <vips/vips8>
 
+#include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/thread_priority.hpp"
 
 namespace razorezi {
 
@@ -16,6 +20,24 @@ void start_vips() {
     // BMP decodes through ImageMagick where the library has it; callers hand
     // it buffers that start with the BMP signature and nothing else.
     vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
+}
+
+// The library's worker threads come from one thread that it starts at its
+// start and that hands its priority on to them: started from a background
+// thread, every decode yields the cores to the threads that answer people,
+// whichever thread asks for it.
+void start_vips_in_background() {
+    std::exception_ptr failure;
+    std::thread starter([&failure] {
+        platform::run_this_thread_in_background();
+        try {
+            start_vips();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    starter.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -31,7 +53,7 @@ std::string failure_text(const std::exception& error) {
 
 void ensure_vips() {
     static std::once_flag once;
-    std::call_once(once, start_vips);
+    std::call_once(once, start_vips_in_background);
 }
 
 }  // namespace razorezi

@@ -1,5 +1,7 @@
 #include "net/byte_budget.hpp"
 
+#include "net/limit_key.hpp"
+
 namespace razorezi {
 
 bool ByteBudget::take(const std::string& client, std::size_t bytes) {
@@ -28,9 +30,19 @@ std::size_t ByteBudget::in_use() const {
     return used_;
 }
 
+ByteBudget::Claim::Claim(ByteBudget& budget, const std::string& client)
+    : budget_(&budget), client_(limit_key(client)) {}
+
 bool ByteBudget::Claim::grow(std::size_t more) {
     if (!budget_->take(client_, more)) return false;
     bytes_ += more;
+    return true;
+}
+
+bool ByteBudget::Claim::resize(std::size_t bytes) {
+    if (bytes > bytes_) return grow(bytes - bytes_);
+    budget_->give_back(client_, bytes_ - bytes);
+    bytes_ = bytes;
     return true;
 }
 

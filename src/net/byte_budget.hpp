@@ -23,7 +23,8 @@ public:
     // Bytes one client has taken from the budget, given back when destroyed.
     class Claim {
     public:
-        Claim(ByteBudget& budget, std::string client) : budget_(&budget), client_(std::move(client)) {}
+        // `client` is counted by its limit_key (an IPv6 /64 as one address).
+        Claim(ByteBudget& budget, const std::string& client);
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
         ~Claim() { budget_->give_back(client_, bytes_); }
@@ -32,6 +33,9 @@ public:
         // budget, or the client's share of it, cannot spare them.
         [[nodiscard]] bool grow(std::size_t more);
         std::size_t bytes() const { return bytes_; }
+        // Holds exactly `bytes`: takes the difference, or gives it back;
+        // false (and the claim unchanged) when more cannot be spared.
+        [[nodiscard]] bool resize(std::size_t bytes);
 
     private:
         ByteBudget* budget_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/thread_priority.hpp"
+
 namespace razorezi {
 
-FairWorkers::FairWorkers(std::size_t threads, std::size_t waiting_per_client)
+FairWorkers::FairWorkers(std::size_t threads, std::size_t waiting_per_client, Priority priority)
     : per_client_(threads > 2 ? threads / 2 : 1), waiting_per_client_(waiting_per_client) {
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, priority] { run(priority); });
 }
 
 FairWorkers::~FairWorkers() { stop(); }
@@ -87,7 +89,8 @@ void FairWorkers::finished(const std::string& client) {
     ready_.notify_all();  // the client may run another now
 }
 
-void FairWorkers::run() {
+void FairWorkers::run(Priority priority) {
+    if (priority == Priority::background) platform::run_this_thread_in_background();
     Job job;
     std::string client;
     while (take(job, client)) {

@@ -22,8 +22,12 @@ class FairWorkers {
 public:
     using Job = std::function<void()>;
 
+    // Interactive threads run what people wait on; background ones yield the
+    // cores to them (ZIP building, picture decoding).
+    enum class Priority { interactive, background };
+
     // `waiting_per_client`: jobs one client may have waiting; past it, post refuses.
-    FairWorkers(std::size_t threads, std::size_t waiting_per_client);
+    FairWorkers(std::size_t threads, std::size_t waiting_per_client, Priority priority = Priority::interactive);
     FairWorkers(const FairWorkers&) = delete;
     FairWorkers& operator=(const FairWorkers&) = delete;
     ~FairWorkers();
@@ -39,7 +43,7 @@ public:
     std::size_t waiting() const;
 
 private:
-    void run();
+    void run(Priority priority);
     bool take(Job& job, std::string& client);
     void finished(const std::string& client);
 

@@ -1,6 +1,7 @@
 #include "notify/hub.hpp"
 
 #include <exception>
+#include <functional>
 #include <iostream>
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -14,8 +15,8 @@ namespace razorezi {
 namespace asio = boost::asio;
 
 Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
-         WsClients::Welcome welcome)
-    : loop_(loop) {
+         WsClients::Welcome welcome, RefreshPacer::Clock::duration refresh_gap)
+    : loop_(loop), pacer_(refresh_gap), wake_(loop) {
     clients_.set_welcome(std::move(welcome));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
     listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_);
@@ -28,15 +29,37 @@ Hub::~Hub() {
     clients_.clear();
 }
 
-void Hub::send_to_clients(const std::shared_ptr<const std::string>& message) {
-    for (const auto& session : clients_.snapshot()) session->send(message);
+void Hub::send_to_clients(std::string message) {
+    const auto text = std::make_shared<const std::string>(std::move(message));
+    for (const auto& session : clients_.snapshot()) session->send(text);
+}
+
+void Hub::pace(std::string message) {
+    RefreshPacer::Step step = pacer_.offer(std::move(message), RefreshPacer::Clock::now());
+    if (step.send_now) send_to_clients(std::move(*step.send_now));
+    if (!step.wake) return;
+    wake_.expires_at(*step.wake);
+    wake_.async_wait([this](const boost::system::error_code& error) {
+        if (!error) send_held();
+    });
+}
+
+void Hub::send_held() {
+    if (auto held = pacer_.due(RefreshPacer::Clock::now())) send_to_clients(std::move(*held));
 }
 
 void Hub::ws_broadcast(std::string_view message) {
+    post_to_loop(message, [this](std::string text) { pace(std::move(text)); });
+}
+
+void Hub::send_event(std::string_view message) {
+    post_to_loop(message, [this](std::string text) { send_to_clients(std::move(text)); });
+}
+
+void Hub::post_to_loop(std::string_view message, std::function<void(std::string)> send) {
     if (clients_.empty()) return;
     try {
-        auto text = std::make_shared<const std::string>(message);
-        asio::post(loop_, [this, text = std::move(text)] { send_to_clients(text); });
+        asio::post(loop_, [send = std::move(send), text = std::string(message)]() mutable { send(std::move(text)); });
     } catch (const std::exception& error) {
         std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
     }

@@ -41,8 +41,12 @@ std::optional<std::string> part_filename(std::string_view head);
 // body size.
 class MultipartReader {
 public:
-    // A head that grows past this without its blank line is skipped.
-    static constexpr std::size_t HEAD_LIMIT = 1024 * 1024;
+    // A head that grows past this without its blank line is skipped, as a
+    // piece without a head. A browser's part head is its Content-Disposition
+    // with the name and a relative path (at most 4,096 bytes on any system
+    // it runs on) and a Content-Type: 8 KiB holds the longest with room,
+    // while a connection stalled in a head holds no more than that.
+    static constexpr std::size_t HEAD_LIMIT = 8 * 1024;
 
     MultipartReader(std::string_view boundary, PartSink& sink);
 
@@ -54,6 +58,11 @@ public:
     void take(std::size_t count);
     // The body has ended (or the peer left): a part cut short is abandoned.
     void finish();
+
+    // Bytes of a part head held while its blank line has not come (0 outside heads).
+    std::size_t head_bytes_held() const { return state_ == State::head ? end_ - start_ : 0; }
+    // How many part heads have begun so far: a new count marks a new head.
+    std::size_t heads_begun() const { return heads_begun_; }
 
 private:
     enum class State { preamble, head, content, skip };
@@ -70,6 +79,7 @@ private:
     void enter(State state) {
         state_ = state;
         head_scanned_ = 0;
+        if (state == State::head) ++heads_begun_;
     }
 
     std::string delimiter_;
@@ -82,6 +92,7 @@ private:
     std::size_t end_ = 0;
     State state_ = State::preamble;
     std::size_t head_scanned_ = 0;  // bytes of a head searched so far
+    std::size_t heads_begun_ = 0;
 };
 
 }  // namespace razorezi

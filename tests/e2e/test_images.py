@@ -1,5 +1,6 @@
 """Thumbnails over /thumb/: the fit, crop and resize pipeline, and refusals."""
 import io
+import json
 import struct
 import urllib.parse
 import zlib
@@ -219,6 +220,75 @@ def test_decoding_bombs_are_refused_before_they_cost_memory_also_four_at_once(se
     peak = peak_memory(server.pid)
     assert peak - before < DECODE_BUDGET, (before, peak)
     assert peak < 600 * MiB, peak  # with the sanitizers' own overhead
+
+
+def jbig_tiff():
+    """162 bytes: TIFF tags of 64 x 64 pixels at 1 bit, one JBIG strip whose own header says 32768 x 262144.
+    Its decoder takes the strip's word for the size (1.7 s and 64 MiB of a plane here before it gave up)."""
+    tags = [(256, 64), (257, 64), (258, 1), (259, 34661), (262, 0), (273, None), (277, 1), (278, 64), (279, 40)]
+    strip_at = 8 + 2 + 12 * len(tags) + 4
+    out = b"II*\0" + struct.pack("<IH", 8, len(tags))
+    for tag, value in tags:
+        out += struct.pack("<HHII", tag, 4, 1, strip_at if value is None else value)
+    out += struct.pack("<I", 0)
+    header = struct.pack(">BBBBIIIBBBB", 0, 0, 1, 0, 32768, 262144, 262144, 0, 0, 0, 0)
+    return out + header + b"\0" * 18 + b"\xff\x02"
+
+
+def chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def jpeg_tiff_with_larger_stream():
+    """A 64 x 64 JPEG-compressed TIFF whose strip's own frame header says 16384 x 16384."""
+    buffer = io.BytesIO()
+    Image.new("RGB", (64, 64), (100, 150, 200)).save(buffer, "TIFF", compression="jpeg")
+    data = bytearray(buffer.getvalue())
+    sof = data.index(b"\xff\xc0")
+    data[sof + 5:sof + 9] = struct.pack(">HH", 16384, 16384)
+    return bytes(data)
+
+
+def webp_canvas_smaller_than_its_frame():
+    """An extended WebP whose canvas is 64 x 64 around a lossless frame of 16383 x 16383."""
+    canvas = bytes(4) + (63).to_bytes(3, "little") * 2
+    frame = b"\x2f" + struct.pack("<I", 16382 | (16382 << 14)) + bytes(64)
+    body = b"WEBP" + chunk(b"VP8X", canvas) + chunk(b"VP8L", frame)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def gif_frame_beyond_its_screen():
+    """A GIF whose logical screen is 16 x 16 and whose one frame is 12000 x 12000."""
+    screen = struct.pack("<HHBBB", 16, 16, 0, 0, 0)
+    frame = b"\x2c" + struct.pack("<HHHHB", 0, 0, 12000, 12000, 0) + b"\x02\x02\x44\x01\x00"
+    return b"GIF89a" + screen + frame + b"\x3b"
+
+
+# Files whose first header tells one size and whose payload another, by the
+# name a phone would give them; each with the start of its console reason
+# where the server decides before a decoder runs.
+LYING_HEADERS = {
+    "holiday.jpg": (jbig_tiff, "TIFF compression 34661 is not decoded here"),
+    "scan.jpeg": (jpeg_tiff_with_larger_stream, ""),
+    "sticker.webp": (webp_canvas_smaller_than_its_frame, ""),
+    "party.gif": (gif_frame_beyond_its_screen, "image too large to decode"),
+}
+
+
+def test_pictures_whose_payload_contradicts_their_header_are_refused_cheaply(server, share):
+    assert len(jbig_tiff()) == 162
+    for name, (make, _) in LYING_HEADERS.items():
+        (share / name).write_bytes(make())
+    listed = json.loads(server.get("/api/files?path=").body)["files"]
+    assert all(entry["isImage"] for entry in listed)  # every grid view asks for them
+    before = peak_memory(server.pid)
+    with ThreadPoolExecutor(8) as pool:
+        replies = list(pool.map(lambda name: (name, thumb(server, name)), [*LYING_HEADERS] * 2))
+    for name, reply in replies:
+        assert (reply.status, reply.body) == (415, b'{"error": "Thumbnail failed"}'), name
+    for name, (_, reason) in LYING_HEADERS.items():
+        assert server.wait_for_line(f"{THUMB_ERROR}{name}): {reason}"), name
+    assert peak_memory(server.pid) - before < 64 * MiB
 
 
 def test_a_progressive_camera_photo_still_gets_its_thumbnail(server, share):

@@ -10,6 +10,7 @@ import socket
 import io
 import threading
 import time
+import urllib.parse
 
 import pytest
 
@@ -241,4 +242,76 @@ def test_costly_pictures_hold_up_nobody(share):
             thread.join(300)
         assert ("small", 200) in finished
     finally:
+        server.stop()
+
+
+ZIP_BUILDERS = [f"127.0.0.{host}" for host in range(2, 7)]  # two archives at once each: every archive thread busy
+
+
+def deflating_files(share, count=6, size=4 * MIB):
+    """Text that compresses (so every member is deflated, not stored), of random hex digits."""
+    names = []
+    for index in range(count):
+        name = f"log-{index}.txt"
+        (share / name).write_bytes(os.urandom(size // 2).hex().encode())
+        names.append(name)
+    return names
+
+
+def zip_request(server, names):
+    body = urllib.parse.urlencode({"paths": json.dumps(names)}).encode()
+    return (f"POST /dl-bulk HTTP/1.1\r\nHost: {server.host}:{server.port}\r\n"
+            f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n\r\n").encode() + body
+
+
+def thread_cpu_and_nice(pid):
+    """{thread id: (CPU seconds so far, nice value)} of every thread of `pid`."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            fields = open(f"/proc/{pid}/task/{tid}/stat").read().rsplit(")", 1)[1].split()
+        except FileNotFoundError:
+            continue  # ended meanwhile
+        threads[tid] = ((int(fields[11]) + int(fields[12])) / ticks, int(fields[16]))
+    return threads
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="reads the Linux threads' nice values")
+def test_zip_building_yields_the_cores_to_listings(share, server_temp):
+    """50 ZIPs asked for from five addresses (never read): while the archive
+    threads deflate, another client's listing and delete answer within 2 s,
+    and the threads that burn the CPU run nicer than the server's own."""
+    names = deflating_files(share)
+    for address in ZIP_BUILDERS:
+        require_loopback(f"http://{address}")
+    server = Razorezi(share, pin=PIN, env=dict(SANITIZER, TMPDIR=str(server_temp)))
+    sockets = []
+    try:
+        own_nice = thread_cpu_and_nice(server.pid)[str(server.pid)][1]
+        before = thread_cpu_and_nice(server.pid)
+        for index in range(50):
+            address = ZIP_BUILDERS[index % len(ZIP_BUILDERS)]
+            sock = socket.create_connection((server.host, server.port), timeout=30, source_address=(address, 0))
+            sock.sendall(zip_request(server, names))
+            sockets.append(sock)
+        # Listings for at least 4 s, and until some thread has deflated for
+        # half a second (on a busy machine the background threads wait longer).
+        worst = 0.0
+        began_probing = time.monotonic()
+        burning = {}
+        while time.monotonic() - began_probing < 4 or (not burning and time.monotonic() - began_probing < 120):
+            began = time.monotonic()
+            assert server.get("/api/files").status == 200
+            worst = max(worst, time.monotonic() - began)
+            time.sleep(0.2)
+            burning = {tid: nice for tid, (cpu, nice) in thread_cpu_and_nice(server.pid).items()
+                       if cpu - before.get(tid, (0, 0))[0] >= 0.5}
+        assert_served_promptly(server, share)
+        assert worst < PROMPT, worst
+        assert burning, "no thread deflated"
+        assert all(nice >= min(own_nice + 10, 19) for nice in burning.values()), (own_nice, burning)
+    finally:
+        for sock in sockets:
+            sock.close()
         server.stop()

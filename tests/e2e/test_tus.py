@@ -166,13 +166,15 @@ def test_creation_then_patches_move_the_offset_and_store_the_file(server, share)
     assert_tus_reply(reply)
     assert reply.header("Upload-Offset") == "0"
     upload = upload_id(reply)
-    assert abs(expires_of(reply) - (time.time() + 24 * 3600)) < 120
+    # Never fed, it lasts minutes; each received byte gives it a day.
+    assert abs(expires_of(reply) - (time.time() + 120)) < 5
     offsets = []
     for start in range(0, len(content), 30_000):
         reply = patch(server, upload, start, content[start:start + 30_000])
         assert reply.status == 204
         assert_tus_reply(reply)
         offsets.append(int(reply.header("Upload-Offset")))
+        assert abs(expires_of(reply) - (time.time() + 24 * 3600)) < 5
         if offsets[-1] < len(content):
             status = head(server, upload)
             assert (status.status, status.header("Upload-Offset"), status.header("Upload-Length")) == (

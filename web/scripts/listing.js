@@ -14,14 +14,38 @@ import { updateMasterState, updateBatchBar } from './selection.js';
 rowWindow.onLeave = dropThumbnails;
 rowWindow.onScroll = startThumbnailsAtRest;
 
-export async function loadFiles() {
+// At most one listing fetch is under way and one more waits behind it: asks
+// that come while one waits are served by that one, which lists the folder
+// open when it starts. A burst of refresh events costs two fetches, not one
+// per event (a 10,000-entry listing is megabytes of JSON).
+let listingUnderWay = null;
+let listingBehind = null;
+
+export function loadFiles() {
+  if (!listingUnderWay) {
+    listingUnderWay = fetchAndDrawListing().finally(() => { listingUnderWay = null; });
+    return listingUnderWay;
+  }
+  if (!listingBehind) {
+    listingBehind = listingUnderWay.then(() => {
+      listingBehind = null;
+      return loadFiles();
+    });
+  }
+  return listingBehind;
+}
+
+async function fetchAndDrawListing() {
+  const path = state.path;
   let files;
   try {
-    files = await fetchListing(state.path);
+    files = await fetchListing(path);
   } catch (e) {
     toast('Failed to load files', 'error');
     return;
   }
+  // Another folder was opened meanwhile and its listing follows: not drawn.
+  if (path !== state.path && listingBehind) return;
   renderFiles(files);
   renderBreadcrumbs();
 }

@@ -5,7 +5,8 @@ import { WS_URL } from './server-values.js';
 import { loadFiles } from './listing.js';
 import { onBoardEvent, onLiveLinkOpen } from './text-board.js';
 
-// Failed attempts in a row: the wait before the next one grows with them.
+// The socket of the link, and the failed attempts in a row: the wait before the next one grows with them.
+let ws = null;
 let wsRetry = 0;
 
 export function connectWS() {
@@ -16,6 +17,7 @@ export function connectWS() {
     setWS(false);
     return;
   }
+  ws = socket;
   socket.onopen = () => { wsRetry = 0; setWS(true); onLiveLinkOpen(); };
   socket.onmessage = e => {
     let msg;
@@ -29,6 +31,11 @@ export function connectWS() {
     setTimeout(connectWS, Math.min(1000 * wsRetry, 8000));
   };
   socket.onerror = () => socket.close();
+}
+
+// Whether the link is open, so that the hub's refresh events arrive.
+export function liveLinkOpen() {
+  return ws !== null && ws.readyState === WebSocket.OPEN;
 }
 
 function setWS(ok) {

@@ -7,6 +7,7 @@ import { $, el } from './dom.js';
 import { toast } from './page-frame.js';
 import { loadFiles } from './listing.js';
 import { keepScreenAwake } from './screen-awake.js';
+import { liveLinkOpen } from './live-link.js';
 import { FINISHED_STATES, uploadQueue, movedBytes, watchUploads, cancelUpload, retryUpload, clearFinishedUploads,
          uploadsBusy, uploadsOnTheirWay } from './upload-queue.js';
 
@@ -162,7 +163,8 @@ function uploadSpeed() {
 }
 
 // Once every file of a choice is finished: a toast for what it came to, and
-// the folder listed again.
+// the folder listed again, unless the live link is open: the hub's refresh
+// event for the upload lists it then, once.
 function reportChoice(choice) {
   const done = choice.items.filter(item => item.state === 'done').length;
   const failed = choice.items.filter(item => item.state === 'failed');
@@ -174,7 +176,7 @@ function reportChoice(choice) {
     clearFinishedUploads(new Set(['done', 'cancelled']));
     uploadSpeedSamples = [];
   }
-  if (done) loadFiles();
+  if (done && !liveLinkOpen()) loadFiles();
 }
 
 export function onUploadRowClick(e) {

@@ -25,6 +25,42 @@ enum Tag : std::uint32_t {
 
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string("corrupt TIFF header: ") + what); }
 
+// The compressions whose decoders fill exactly the strip or tile the tags
+// describe, in bands the estimate below counts: none, LZW, Deflate (both
+// codes), PackBits, and JPEG, whose decoder refuses a stream larger than its
+// strip. Every other one (JBIG above all, whose strips carry their own size
+// and decode whole; CCITT fax, old-style JPEG, LZMA, ZSTD, WebP) is refused
+// before any decoder sees the file.
+enum Compression : std::uint64_t {
+    NONE = 1,
+    LZW = 5,
+    JPEG = 7,
+    ADOBE_DEFLATE = 8,
+    PACKBITS = 32773,
+    DEFLATE = 32946,
+};
+
+bool decodes_in_bounded_bands(std::uint64_t compression) {
+    switch (compression) {
+        case NONE:
+        case LZW:
+        case JPEG:
+        case ADOBE_DEFLATE:
+        case PACKBITS:
+        case DEFLATE: return true;
+        default: return false;
+    }
+}
+
+// A JPEG strip that is progressive keeps its coefficients, 2 bytes a sample,
+// for the whole strip.
+constexpr int JPEG_COEFFICIENT_BYTES = 2;
+// Tiles are a multiple of 16 pixels on each side, so a tile may pass the
+// image's edge by up to 15 pixels; anything larger is a lie about the size.
+constexpr std::uint64_t TILE_STEP = 16;
+
+std::uint64_t round_up_to_tile(std::uint64_t pixels) { return (pixels + TILE_STEP - 1) / TILE_STEP * TILE_STEP; }
+
 // Classic TIFF or BigTIFF, in either byte order.
 struct Layout {
     bool big_endian = false;
@@ -87,11 +123,20 @@ ImageFacts read_tiff_facts(const ByteSource& source) {
     if (bits == 0 || bits > 64 || samples == 0 || samples > 16) fail("bad sample layout");
     // Palette and YCbCr images come out as RGB: at least three bands.
     facts.bytes_per_pixel = static_cast<int>(std::max<std::uint64_t>(samples, 3) * ((bits + 7) / 8));
+    const auto compression = directory.value(COMPRESSION, NONE);
+    if (!decodes_in_bounded_bands(compression))
+        throw std::runtime_error("TIFF compression " + std::to_string(compression) + " is not decoded here");
+    if (compression == JPEG) facts.bytes_per_pixel += static_cast<int>(samples) * JPEG_COEFFICIENT_BYTES;
     const auto tile_rows = directory.value(TILE_LENGTH, 0);
+    const auto tile_columns = directory.value(TILE_WIDTH, 0);
+    const bool tiled = tile_rows != 0 && tile_columns != 0;
+    if (tiled && (tile_columns > round_up_to_tile(static_cast<std::uint64_t>(facts.width)) ||
+                  tile_rows > round_up_to_tile(static_cast<std::uint64_t>(facts.height))))
+        fail("tiles larger than the image");
     // Uncompressed strips are read a row at a time, however long they are.
-    const bool compressed = directory.value(COMPRESSION, 1) != 1;
+    const bool compressed = compression != NONE;
     const auto strip_rows = compressed ? directory.value(ROWS_PER_STRIP, static_cast<std::uint64_t>(facts.height)) : 1;
-    const auto band = tile_rows != 0 && directory.value(TILE_WIDTH, 0) != 0 ? tile_rows : strip_rows;
+    const auto band = tiled ? tile_rows : strip_rows;
     facts.band_rows = static_cast<std::int64_t>(std::min<std::uint64_t>(band, static_cast<std::uint64_t>(facts.height)));
     return facts;
 }

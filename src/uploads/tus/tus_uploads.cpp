@@ -23,10 +23,27 @@ TusUploads::TusUploads(std::shared_ptr<const Share> share, std::unique_ptr<Stagi
       clock_(std::move(clock)),
       registry_(limits, random_upload_id) {}
 
-void TusUploads::expire() {
-    for (const auto& id : registry_.expire(now())) {
+UploadResult<UploadState> TusUploads::create(const NewUpload& upload) {
+    const auto free_bytes = staging_->available_bytes();
+    if (!free_bytes) return UploadRefusal{500, describe(free_bytes.error())};
+    auto created = registry_.create(upload, *free_bytes, now());
+    drop(registry_.dropped());
+    if (!created) return created;
+    auto file = staging_->create(created->id);
+    if (!file) {
+        registry_.terminate(created->id, now());
+        return UploadRefusal{500, describe(file.error())};
+    }
+    registry_.keep_file(created->id, std::move(*file));
+    return created;
+}
+
+void TusUploads::expire() { drop(registry_.expire(now())); }
+
+void TusUploads::drop(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
         if (auto removed = staging_->remove(id); !removed)
-            std::cerr << "expired upload " << id << " stays: " << describe(removed.error()) << std::endl;
+            std::cerr << "dropped upload " << id << " stays: " << describe(removed.error()) << std::endl;
     }
 }
 

@@ -33,7 +33,10 @@ public:
     StagingArea& staging() { return *staging_; }
     UploadRegistry& registry() { return registry_; }
 
-    // Drops what has had no progress for the expiry time, bytes and all.
+    // A new upload with its empty staging file, kept open for its writers;
+    // the bytes of uploads that gave way to it are dropped.
+    UploadResult<UploadState> create(const NewUpload& upload);
+    // Drops what has passed its expiry, bytes and all: the sweep's work.
     void expire();
     // Removes the staging folder with every upload in it; refuse requests
     // from then on.
@@ -41,6 +44,8 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    void drop(const std::vector<std::string>& ids);
+
     std::shared_ptr<const Share> share_;
     std::unique_ptr<StagingArea> staging_;
     UploadTimeSource clock_;
@@ -50,7 +55,8 @@ private:
 
 // The limits in force: the defaults, the expiry taken from the environment
 // variable RAZOREZI_TUS_EXPIRY_SECONDS when it holds a positive whole
-// number (a setting for tests, which cannot wait a day).
+// number (a setting for tests, which cannot wait a day; an upload that
+// never received a byte expires after the shorter of it and its own time).
 UploadLimits configured_upload_limits();
 
 }  // namespace razorezi

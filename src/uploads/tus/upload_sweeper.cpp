@@ -18,7 +18,8 @@ constexpr std::chrono::steady_clock::duration LONGEST_SWEEP = std::chrono::minut
 }  // namespace
 
 std::chrono::steady_clock::duration sweep_interval(const UploadLimits& limits) {
-    const auto quarter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(limits.expiry / 4);
+    const auto shortest = std::min(limits.expiry, limits.never_fed_expiry);
+    const auto quarter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(shortest / 4);
     return std::clamp(quarter, SHORTEST_SWEEP, LONGEST_SWEEP);
 }
 

@@ -8,9 +8,10 @@
 
 namespace razorezi {
 
-// Uploads are checked for expiry on every request that concerns them; this
-// sweep also drops those nobody asks about any more. Quarter the expiry,
-// so that an upload outlives its expiry by at most a quarter of it, within
+// The one place that removes expired uploads with their bytes (requests
+// merely see them as gone). A quarter of the shorter expiry (that of
+// uploads which never received a byte, or the whole one), so that an
+// upload's bytes outlive its expiry by at most a quarter of it, within
 // these bounds: at least a second apart, at most ten minutes.
 std::chrono::steady_clock::duration sweep_interval(const UploadLimits& limits);
 

@@ -55,7 +55,7 @@ TransferEnd after_write(TusUploads& uploads, const std::string& received_id, con
                         const WriteEnd& end, RefreshSink& refresh, const std::string& peer) {
     if (end.kind == WriteEnd::Kind::gone) {
         uploads.staging().remove(received_id);  // a writer still holding it kept it until now on some systems
-        return {UploadRefusal{404, "Upload not found"}, received.offset, {}};
+        return {UploadRefusal{404, "Upload not found"}, 0, {}};
     }
     if (end.kind == WriteEnd::Kind::superseded)
         return {UploadRefusal{409, "Another request took the upload over"}, end.state.offset, end.state.expires};
@@ -74,10 +74,11 @@ TransferEnd after_write(TusUploads& uploads, const std::string& received_id, con
 
 }  // namespace
 
-boost::asio::awaitable<TransferEnd> transfer_upload(BodyStream& body, TusUploads& uploads, const UploadState& upload,
+boost::asio::awaitable<TransferEnd> transfer_upload(BodyStream& body, TusUploads& uploads, UploadState upload,
                                                     RefreshSink& refresh, const std::string& peer) {
     WriteGuard guard(uploads, upload);
     const ReceivedBytes received = co_await receive_upload_bytes(body, uploads, upload);
+    upload.file.reset();  // let go before the file moves or goes
     const WriteEnd end = guard.end();
     co_return after_write(uploads, upload.id, received, end, refresh, peer);
 }
@@ -86,7 +87,7 @@ TransferEnd complete_without_bytes(TusUploads& uploads, const UploadState& uploa
                                    const std::string& peer) {
     WriteGuard guard(uploads, upload);
     const WriteEnd end = guard.end();
-    const ReceivedBytes nothing{ReceivedBytes::Kind::ended, upload.offset, {}};
+    const ReceivedBytes nothing{ReceivedBytes::Kind::ended, {}};
     return after_write(uploads, upload.id, nothing, end, refresh, peer);
 }
 

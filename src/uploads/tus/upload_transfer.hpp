@@ -22,9 +22,10 @@ struct TransferEnd {
 // The course of one request that the registry lets write (begin_write):
 // its body is written to the upload, the write ends (also when the
 // coroutine is dropped), and an upload that is complete then moves to its
-// name in the share, after which `refresh` hears of it. `peer` names the
+// name in the share, after which `refresh` hears of it. The upload's
+// staging file (UploadState::file) is let go of before it moves. `peer` names the
 // client in failure reports.
-boost::asio::awaitable<TransferEnd> transfer_upload(BodyStream& body, TusUploads& uploads, const UploadState& upload,
+boost::asio::awaitable<TransferEnd> transfer_upload(BodyStream& body, TusUploads& uploads, UploadState upload,
                                                     RefreshSink& refresh, const std::string& peer);
 
 // The same for a request that brings no bytes: an empty upload, or one

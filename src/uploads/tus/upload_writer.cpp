@@ -1,5 +1,6 @@
 #include "uploads/tus/upload_writer.hpp"
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -9,33 +10,22 @@ namespace razorezi {
 
 boost::asio::awaitable<ReceivedBytes> receive_upload_bytes(BodyStream& body, TusUploads& uploads,
                                                            const UploadState& upload) {
-    ReceivedBytes received{ReceivedBytes::Kind::ended, upload.offset, {}};
-    auto file = uploads.staging().open_for_writing(upload.id);
-    if (!file) co_return ReceivedBytes{ReceivedBytes::Kind::failed, upload.offset, file.error()};
+    if (!upload.file) co_return ReceivedBytes{ReceivedBytes::Kind::failed, FsError{EBADF, FsAction::write, upload.id}};
+    StagedFile& file = *upload.file;
+    std::uint64_t at = upload.offset;
     const auto buffer = std::make_unique_for_overwrite<char[]>(UPLOAD_STEP);
     while (const std::size_t got = co_await body.read_some(buffer.get(), UPLOAD_STEP)) {
-        if (got > upload.length - received.offset) {
-            received.kind = ReceivedBytes::Kind::too_long;
-            co_return received;
-        }
-        // A writer that stalled and was taken over writes nothing more.
-        if (!uploads.registry().holds(upload.id, upload.writer)) {
-            received.kind = ReceivedBytes::Kind::gone;
-            co_return received;
-        }
+        if (got > upload.length - at) co_return ReceivedBytes{ReceivedBytes::Kind::too_long, {}};
+        // A writer that stalled and was taken over, or whose upload is gone, writes nothing more.
+        if (file.writer.load() != upload.writer) co_return ReceivedBytes{ReceivedBytes::Kind::gone, {}};
         const std::string_view bytes(buffer.get(), got);
-        if (const int error = platform::write_at(file->get(), bytes, received.offset); error != 0) {
-            received.kind = ReceivedBytes::Kind::failed;
-            received.error = FsError{error, FsAction::write, upload.id};
-            co_return received;
-        }
-        received.offset += got;
-        if (!uploads.registry().advance(upload.id, upload.writer, received.offset, uploads.now())) {
-            received.kind = ReceivedBytes::Kind::gone;
-            co_return received;
-        }
+        if (const int error = platform::write_at(file.handle.get(), bytes, at); error != 0)
+            co_return ReceivedBytes{ReceivedBytes::Kind::failed, FsError{error, FsAction::write, upload.id}};
+        at += got;
+        if (!uploads.registry().advance(upload.id, upload.writer, at, uploads.now()))
+            co_return ReceivedBytes{ReceivedBytes::Kind::gone, {}};
     }
-    co_return received;
+    co_return ReceivedBytes{ReceivedBytes::Kind::ended, {}};
 }
 
 }  // namespace razorezi

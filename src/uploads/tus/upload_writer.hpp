@@ -26,14 +26,14 @@ struct ReceivedBytes {
         failed,    // the file could not be opened or written
         gone,      // the request may write no more: the upload was removed or taken over
     } kind = Kind::ended;
-    std::uint64_t offset = 0;  // the upload's offset after what was written
-    FsError error;             // what failed
+    FsError error;  // what failed
 };
 
 // Streams a request body into the staging file of an upload that the
-// registry lets this request write (begin_write), from its offset, one
-// fixed step at a time, and tells the registry each step's new offset, so
-// that the offset always says what is on disk.
+// registry lets this request write (begin_write, which hands over the file
+// kept open for it), from its offset, one fixed step at a time, and tells
+// the registry each step's new offset (its one lock per step), so that the
+// offset always says what is on disk.
 boost::asio::awaitable<ReceivedBytes> receive_upload_bytes(BodyStream& body, TusUploads& uploads,
                                                            const UploadState& upload);
 

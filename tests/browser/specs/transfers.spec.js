@@ -393,6 +393,75 @@ test.describe('live link', () => {
     await new Promise(resolve => { for (const client of relay.clients) client.destroy(); relay.close(resolve); });
   });
 
+  test('a storm of tiny uploads from elsewhere costs the open page about one listing a second', async ({ page, server, requests }) => {
+    await openShare(page, server);
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓');
+    const listings = () => requests.filter(url => url.includes('/api/files')).length;
+    await expect.poll(listings).toBe(1);
+    const metadata = name => 'filename ' + Buffer.from(name).toString('base64');
+    const started = Date.now();
+    for (let i = 0; i < 200; ++i) {  // 200 zero-byte uploads over about 10 s, as another device would send them
+      const reply = await fetch(server.url + '/api/tus/', {
+        method: 'POST',
+        headers: { 'Tus-Resumable': '1.0.0', 'Upload-Length': '0', 'Upload-Metadata': metadata(`tiny-${i}.txt`) },
+      });
+      expect(reply.status).toBe(201);
+      const due = started + (i + 1) * 50;
+      if (due > Date.now()) await new Promise(resolve => setTimeout(resolve, due - Date.now()));
+    }
+    // The last upload is listed, from the event that ends the burst (the filter, which
+    // fetches nothing, narrows the list to it).
+    await page.fill('#file-filter', 'tiny-199.txt');
+    await expect(page.locator('#file-list .file-name')).toHaveText([/_tiny-199\.txt$/], { timeout: 10_000 });
+    await page.waitForTimeout(1500);  // nothing more trails behind
+    const seconds = Math.ceil((Date.now() - started) / 1000);
+    // The first listing, then at most one per second of the storm (was one per upload).
+    expect(listings()).toBeLessThanOrEqual(1 + seconds);
+    expect(listings()).toBeGreaterThanOrEqual(2);
+  });
+
+  test('the page lists the folder once after its own upload', async ({ page, server, requests }) => {
+    await openShare(page, server);
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓');
+    const listings = () => requests.filter(url => url.includes('/api/files')).length;
+    await expect.poll(listings).toBe(1);
+    await page.locator('#file-input').setInputFiles({ name: 'once.txt', mimeType: 'text/plain', buffer: Buffer.from('1') });
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
+    await expect(rows(page)).toHaveCount(1);
+    await page.waitForTimeout(1500);  // past the hub's gap: a second listing would have come by now
+    expect(listings()).toBe(2);
+  });
+
+  test('with no live link the page lists the folder after its own upload itself', async ({ page, server }) => {
+    const wsUrl = await server.wsUrl();
+    await page.routeWebSocket(wsUrl, socket => socket.close());
+    await openShare(page, server);
+    await expect(statusText(page)).not.toHaveText('Real-time updates active ✓');
+    await page.locator('#file-input').setInputFiles({ name: 'alone.txt', mimeType: 'text/plain', buffer: Buffer.from('1') });
+    await expectToast(page, '✅ ✅ Uploaded 1 file(s)');
+    await expect(rows(page)).toHaveCount(1);
+  });
+
+  test('listing asks that come while one is under way are served by one more fetch', async ({ page, server, share, requests }) => {
+    writeTree(share, { 'a.txt': 'a' });
+    let release;
+    await openShare(page, server);
+    await expect(rows(page)).toHaveCount(1);
+    const listings = () => requests.filter(url => url.includes('/api/files')).length;
+    await page.route(url => url.pathname === '/api/files', async route => {
+      if (!release) await new Promise(resolve => { release = resolve; });
+      await route.continue();
+    });
+    const before = listings();
+    await page.evaluate(() => { for (let i = 0; i < 20; ++i) document.getElementById('bar-refresh').click(); });
+    await expect.poll(() => Boolean(release)).toBe(true);
+    writeTree(share, { 'b.txt': 'b' });
+    release();
+    await expect(rows(page)).toHaveCount(2);
+    await page.waitForTimeout(500);
+    expect(listings() - before).toBe(2);
+  });
+
   test('a message that is not a refresh event is ignored', async ({ page, server, share, requests }) => {
     const wsUrl = await server.wsUrl();
     let client;

@@ -17,7 +17,7 @@
 #include "board/post_rate.hpp"
 #include "board/text_board.hpp"
 #include "access/sessions.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
@@ -66,6 +66,7 @@ private:
 // Keeps the events handed over, in order.
 struct RecordedEvents final : RefreshSink {
     void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    void send_event(std::string_view message) override { events.emplace_back(message); }
     std::vector<std::string> events;
 };
 

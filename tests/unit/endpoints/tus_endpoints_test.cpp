@@ -26,7 +26,7 @@
 #include "board/text_board.hpp"
 #include "uploads/tus/tus_uploads.hpp"
 #include "images/thumbnailer.hpp"
-#include "http/memory_budgets.hpp"
+#include "net/memory_budgets.hpp"
 #include "net/client_ledger.hpp"
 #include "net/fair_workers.hpp"
 #include "net/server_names.hpp"
@@ -37,6 +37,7 @@ namespace razorezi {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::minutes;
 using std::chrono::hours;
 using std::chrono::seconds;
 
@@ -59,6 +60,7 @@ private:
 
 struct RecordedEvents final : RefreshSink {
     void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    void send_event(std::string_view message) override { events.emplace_back(message); }
     std::vector<std::string> events;
 };
 
@@ -152,18 +154,28 @@ TEST_F(TusEndpoints, AnUploadIsCreatedWrittenAndStoredWithOneRefresh) {
     EXPECT_FALSE(fs::exists(staged(location)));
 }
 
-TEST_F(TusEndpoints, ExpiryFollowsTheUploadsClockOnTheNextRequest) {
+TEST_F(TusEndpoints, ExpiryFollowsReceivedBytesOnTheUploadsClock) {
     const std::string location = create("10");
     EXPECT_EQ(header_of(send("HEAD", location, {}), "Upload-Expires"),
-              http_date_of(UploadClock::to_time_t(T0 + hours(24))));
-    now = T0 + hours(20);
+              http_date_of(UploadClock::to_time_t(T0 + NEVER_FED_EXPIRY))) << "nothing received yet";
+    now = T0 + minutes(1);
     EXPECT_EQ(patch(location, "0", "abc").status, 204u);
-    now = T0 + hours(20) + hours(24) - seconds(1);
-    EXPECT_EQ(send("HEAD", location, {}).status, 200u) << "progress moved its expiry";
-    EXPECT_TRUE(fs::exists(staged(location)));
-    now = T0 + hours(20) + hours(24);
-    EXPECT_EQ(send("HEAD", location, {}).status, 404u);
-    EXPECT_FALSE(fs::exists(staged(location))) << "dropped on the request, before any sweep";
+    const UploadTime fed = T0 + minutes(1);
+    EXPECT_EQ(header_of(send("HEAD", location, {}), "Upload-Expires"),
+              http_date_of(UploadClock::to_time_t(fed + hours(24))));
+    now = fed + hours(20);
+    const Response empty = patch(location, "3", "");
+    EXPECT_EQ(empty.status, 204u);
+    EXPECT_EQ(header_of(empty, "Upload-Expires"), http_date_of(UploadClock::to_time_t(fed + hours(24))))
+        << "a request without bytes renews nothing";
+    now = fed + hours(24) - seconds(1);
+    EXPECT_EQ(send("HEAD", location, {}).status, 200u);
+    now = fed + hours(24);
+    EXPECT_EQ(send("HEAD", location, {}).status, 404u) << "gone for requests before any sweep";
+    EXPECT_EQ(patch(location, "3", "d").status, 404u);
+    EXPECT_TRUE(fs::exists(staged(location))) << "requests leave the dropping to the sweep";
+    uploads->expire();
+    EXPECT_FALSE(fs::exists(staged(location)));
 }
 
 TEST_F(TusEndpoints, TheDispatchKnowsTheProtocolsMethodsOnlyWhereUploadsLive) {

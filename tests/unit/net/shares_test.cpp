@@ -146,5 +146,56 @@ TEST(ClientLedger, OneAddressHoldsAtMostItsShare) {
     EXPECT_TRUE(ledger.take("10.0.0.2", LIVE_LINK_DESCRIPTORS));
 }
 
+TEST(ClientLedger, CountsAnIpv6PrefixAsOneAddress) {
+    ClientLedger ledger(per_client_descriptors(8));
+    auto first = ledger.take("fd00::1", HTTP_CONNECTION_DESCRIPTORS);
+    auto second = ledger.take("fd00::2", HTTP_CONNECTION_DESCRIPTORS);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(ledger.take("fd00::3:4:5:6", LIVE_LINK_DESCRIPTORS));  // the same /64
+    EXPECT_EQ(ledger.held_by("fd00::9"), 4u);
+    auto next = ledger.take("fd00:0:0:1::1", LIVE_LINK_DESCRIPTORS);  // the next /64
+    EXPECT_TRUE(next);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(ledger.held(), 1u);
+}
+
+TEST(ClientLedger, KeepsAReserveForAddressesThatHoldNothingYet) {
+    const std::size_t usable = 64;  // 56 for holders, a reserve of 8
+    ClientLedger ledger(per_client_descriptors(usable), usable);
+    auto first = ledger.take("10.0.0.1", per_client_descriptors(usable));
+    auto second = ledger.take("10.0.0.2", LIVE_LINK_DESCRIPTORS);
+    ASSERT_TRUE(first && second);
+    std::vector<ClientLedger::Hold> holds;
+    while (auto hold = ledger.take("10.0.0.2", LIVE_LINK_DESCRIPTORS)) holds.push_back(std::move(*hold));
+    EXPECT_EQ(ledger.held(), descriptors_for_holders(usable));  // two holders stop short of the reserve
+    // Newcomers get their first connections from the reserve, never past the table.
+    std::vector<ClientLedger::Hold> newcomers;
+    for (const char* address : {"10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"}) {
+        auto hold = ledger.take(address, HTTP_CONNECTION_DESCRIPTORS);
+        ASSERT_TRUE(hold) << address;
+        EXPECT_FALSE(ledger.take(address, LIVE_LINK_DESCRIPTORS)) << address << " holds some now";
+        newcomers.push_back(std::move(*hold));
+    }
+    EXPECT_EQ(ledger.held(), usable);
+    EXPECT_FALSE(ledger.take("10.0.0.7", LIVE_LINK_DESCRIPTORS));  // the table is full
+    newcomers.clear();
+    holds.pop_back();
+    auto again = ledger.take("10.0.0.2", LIVE_LINK_DESCRIPTORS);
+    EXPECT_TRUE(again);
+    EXPECT_FALSE(ledger.take("10.0.0.2", LIVE_LINK_DESCRIPTORS));
+}
+
+TEST(ByteBudget, CountsAnIpv6PrefixAsOneAddress) {
+    ByteBudget budget(100, 40);
+    ByteBudget::Claim a(budget, "fd00::1");
+    ByteBudget::Claim b(budget, "fd00::2");
+    EXPECT_TRUE(a.grow(30));
+    EXPECT_FALSE(b.grow(11));
+    EXPECT_TRUE(b.grow(10));
+    ByteBudget::Claim c(budget, "fd00:0:0:1::2");
+    EXPECT_TRUE(c.grow(40));
+}
+
 }  // namespace
 }  // namespace razorezi

@@ -92,6 +92,37 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
     hub.reset();  // after its loop has stopped, as its owner does
 }
 
+// A burst of events reaches a client as the first at once and the last
+// when the gap has passed, not one message per event.
+TEST(Hub, PacesABurstOfEventsToTheFirstAndTheLast) {
+    EventLoops loops(1);
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy, WsClients::Welcome{}, std::chrono::milliseconds(300));
+    loops.start();
+    asio::io_context client_context;
+    websocket::stream<asio::ip::tcp::socket> client(client_context);
+    client.next_layer().connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), hub->port()));
+    client.handshake("127.0.0.1", "/");
+    for (int i = 0; i < 500 && hub->client_count() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(hub->client_count(), 1u);
+
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) hub->ws_broadcast(REFRESH_UPLOAD);
+    hub->ws_broadcast(REFRESH_DELETE);
+    std::vector<std::string> received;
+    while (received.empty() || received.back() != REFRESH_DELETE) {
+        boost::beast::flat_buffer inbox;
+        client.read(inbox);
+        received.push_back(boost::beast::buffers_to_string(inbox.data()));
+    }
+    // One at once, then at most one per gap (two when the loop kept up).
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LE(received.size(), 1 + static_cast<std::size_t>(took / std::chrono::milliseconds(300)));
+    EXPECT_EQ(received.front(), REFRESH_UPLOAD);
+    client.close(websocket::close_code::normal);
+    loops.stop();
+    hub.reset();
+}
+
 // A page on a rebinding domain names that domain as Host; a page on another
 // site names itself as Origin: neither gets a connection, nor any event.
 TEST(Hub, RefusesHandshakesForOtherNamesAndFromOtherSites) {

@@ -206,6 +206,33 @@ TEST(MultipartReader, SkipsAHeadThatNeverEnds) {
     EXPECT_EQ(read_in_chunks("XyZ", body, random), expected);
 }
 
+TEST(MultipartReader, KeepsABrowsersLongestHeadAndSkipsOnePastTheLimit) {
+    // A relative path as long as any system allows, in a head as a browser writes it.
+    const std::string path = std::string(4000, 'p') + "/photo.jpg";
+    const std::string longest = "--XyZ\r\nContent-Disposition: form-data; name=\"files\"; filename=\"" + path +
+                                "\"\r\nContent-Type: image/jpeg\r\n\r\nJPEG\r\n";
+    EXPECT_EQ(read_whole("XyZ", longest + "--XyZ--"), (std::vector<Part>{{path, "JPEG", true}}));
+    const std::string padded = "--XyZ\r\nfilename=\"big\"\r\nX-Pad: " + std::string(MultipartReader::HEAD_LIMIT, 'x') +
+                               "\r\n\r\nlost\r\n" + file_part("XyZ", "kept", "K") + "--XyZ--";
+    EXPECT_EQ(read_whole("XyZ", padded), (std::vector<Part>{{"kept", "K", true}}));
+}
+
+TEST(MultipartReader, TellsTheHeadBytesItHoldsAndEachNewHead) {
+    RecordingSink sink;
+    MultipartReader reader("XyZ", sink);
+    reader.feed("preamble--XyZ\r\nContent-Disposition: form-data; filename=\"a\"");
+    EXPECT_EQ(reader.heads_begun(), 1u);
+    EXPECT_GT(reader.head_bytes_held(), 40u);
+    reader.feed("\r\n\r\ncontent");
+    EXPECT_EQ(reader.head_bytes_held(), 0u);  // in the content now
+    reader.feed("\r\n--XyZ\r\nfilen");
+    EXPECT_EQ(reader.heads_begun(), 2u);
+    EXPECT_EQ(reader.head_bytes_held(), 7u);
+    // A head past the limit is skipped: nothing of it is held any longer.
+    reader.feed(std::string(MultipartReader::HEAD_LIMIT + 10, 'h'));
+    EXPECT_EQ(reader.head_bytes_held(), 0u);
+}
+
 // Random bodies built from fragments that provoke partial delimiters, CR LF
 // pairs and heads across chunk edges: the reader fed in random small chunks
 // must find exactly what the plain rules find in the whole body.

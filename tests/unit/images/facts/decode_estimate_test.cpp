@@ -82,6 +82,22 @@ TEST(DecodeBudget, HeadersAreJudgedBeforeDecoding) {
         {"uncompressed TIFF in one strip", RasterFormat::tiff, tiff({{256, 16384}, {257, 16384}, {277, 3}}), true},
         {"16-bit TIFF in one strip of 3000 rows", RasterFormat::tiff,
          tiff({{256, 4000}, {257, 3000}, {259, 5}, {277, 3}, {278, 3000}}, 16), true},
+        // Only compressions that fill exactly the strip the tags describe.
+        {"PackBits TIFF", RasterFormat::tiff, tiff({{256, 4000}, {257, 3000}, {259, 32773}, {277, 3}, {278, 16}}), true},
+        {"LZW TIFF", RasterFormat::tiff, tiff({{256, 4000}, {257, 3000}, {259, 5}, {277, 3}, {278, 16}}), true},
+        {"Deflate TIFF (old code)", RasterFormat::tiff,
+         tiff({{256, 4000}, {257, 3000}, {259, 32946}, {277, 3}, {278, 16}}), true},
+        {"JPEG TIFF in strips", RasterFormat::tiff, tiff({{256, 4000}, {257, 3000}, {259, 7}, {277, 3}, {278, 16}}), true},
+        {"JPEG TIFF in one strip of 8000 x 6000", RasterFormat::tiff,
+         tiff({{256, 8000}, {257, 6000}, {259, 7}, {277, 3}}), false},
+        {"JBIG TIFF of 64 x 64 pixels", RasterFormat::tiff, tiff({{256, 64}, {257, 64}, {259, 34661}}, 1), false},
+        {"CCITT fax TIFF", RasterFormat::tiff, tiff({{256, 64}, {257, 64}, {259, 4}}, 1), false},
+        {"old-style JPEG TIFF", RasterFormat::tiff, tiff({{256, 64}, {257, 64}, {259, 6}}), false},
+        {"ZSTD TIFF", RasterFormat::tiff, tiff({{256, 64}, {257, 64}, {259, 50000}}), false},
+        {"TIFF whose tiles pass the image by a tile step", RasterFormat::tiff,
+         tiff({{256, 64}, {257, 64}, {259, 8}, {322, 16384}, {323, 16384}}), false},
+        {"TIFF whose tiles pass the image's edge within a step", RasterFormat::tiff,
+         tiff({{256, 100}, {257, 100}, {259, 8}, {322, 112}, {323, 112}}), true},
         // BMP goes whole through ImageMagick, 8 bytes a pixel, beside the file's bytes.
         {"BMP 4000 x 3000", RasterFormat::bmp, bmp_header(camera_bmp), true,
          bmp_header(camera_bmp).size() + bmp_rows_bytes(camera_bmp)},
@@ -90,6 +106,16 @@ TEST(DecodeBudget, HeadersAreJudgedBeforeDecoding) {
         {"BMP of 1 x 1 pixels and 1 GiB", RasterFormat::bmp, bmp_header({}), false, std::uint64_t{1} << 30},
     };
     for (const Case& c : cases) EXPECT_EQ(accepted(c), c.accepted) << c.name;
+}
+
+TEST(DecodeBudget, TiffCompressionsOutsideTheBoundedOnesAreNamedInTheRefusal) {
+    const std::string header = tiff({{256, 64}, {257, 64}, {259, 34661}}, 1);
+    try {
+        read_image_facts(RasterFormat::tiff, MemoryByteSource(header));
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "TIFF compression 34661 is not decoded here");
+    }
 }
 
 TEST(DecodeBudget, ProgressiveJpegCountsItsCoefficientsAtFullSizeWhateverTheShrink) {

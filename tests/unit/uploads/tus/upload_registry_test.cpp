@@ -21,7 +21,9 @@ UploadLimits small_limits() {
     limits.expiry = hours(1);
     limits.per_client = 3;
     limits.total = 5;
+    limits.never_fed_expiry = seconds(120);
     limits.disk_reserve = 100;
+    limits.claim_window = 1000;
     return limits;
 }
 
@@ -91,11 +93,41 @@ TEST_F(Registry, OffsetsMoveOnlyThroughTheWriterThatHoldsTheUpload) {
     EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(14)).refusal().status, 409u) << "a second writer";
     EXPECT_FALSE(registry.advance(id, writer + 1, 40, T0)) << "a grant never given";
     EXPECT_TRUE(registry.advance(id, writer, 40, T0));
-    EXPECT_EQ(registry.find(id)->offset, 40u) << "seen while still writing";
+    EXPECT_EQ(registry.find(id, T0)->offset, 40u) << "seen while still writing";
     EXPECT_EQ(registry.end_write(id, writer, T0).kind, WriteEnd::Kind::open);
     EXPECT_EQ(registry.begin_write(id, 0, T0).refusal().status, 409u) << "behind the upload";
     EXPECT_TRUE(registry.begin_write(id, 40, T0));
     EXPECT_EQ(registry.begin_write("id99", 0, T0).refusal().status, 404u);
+}
+
+TEST_F(Registry, HandsEveryWriterTheOneStagingFileKeptOpenAndItsGrant) {
+    const std::string id = create(100);
+    registry.keep_file(id, platform::UniqueFile());
+    const auto first = registry.begin_write(id, 0, T0);
+    ASSERT_TRUE(first && first->file);
+    EXPECT_EQ(first->file->writer.load(), first->writer);
+    ASSERT_TRUE(registry.advance(id, first->writer, 30, T0));
+    registry.end_write(id, first->writer, T0);
+    EXPECT_EQ(first->file->writer.load(), 0u) << "nobody writes between requests";
+    EXPECT_FALSE(registry.find(id, T0)->file) << "the file goes to writers only";
+
+    const auto second = registry.begin_write(id, 30, T0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->file, first->file) << "the same file for the next request, not opened again";
+    const auto third = registry.begin_write(id, 30, T0 + STALLED_WRITER);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(first->file->writer.load(), third->writer) << "a stalled writer's grant ends at once";
+    ASSERT_TRUE(registry.advance(id, third->writer, 100, T0 + STALLED_WRITER));
+    ASSERT_EQ(registry.end_write(id, third->writer, T0 + STALLED_WRITER).kind, WriteEnd::Kind::complete);
+    EXPECT_EQ(first->file.use_count(), 3) << "the registry lets go once the upload is complete";
+
+    const std::string removed = create(10, "10.0.0.2");
+    registry.keep_file(removed, platform::UniqueFile());
+    const auto writing = registry.begin_write(removed, 0, T0);
+    ASSERT_TRUE(writing && writing->file);
+    ASSERT_TRUE(registry.terminate(removed, T0));
+    EXPECT_EQ(writing->file->writer.load(), 0u) << "a removed upload's writer stops at its next step";
+    EXPECT_EQ(writing->file.use_count(), 1);
 }
 
 TEST_F(Registry, ACompleteUploadIsPlacedOnceThenAnswersAsFinished) {
@@ -108,7 +140,7 @@ TEST_F(Registry, ACompleteUploadIsPlacedOnceThenAnswersAsFinished) {
     EXPECT_EQ(registry.terminate(id, T0).refusal().status, 409u);
     registry.finish(id, T0);
 
-    const auto found = registry.find(id);
+    const auto found = registry.find(id, T0);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->phase, UploadPhase::finished);
     EXPECT_EQ(found->offset, 100u);
@@ -137,7 +169,6 @@ TEST_F(Registry, AStalledWriterGivesWayToTheNextRequest) {
     ASSERT_TRUE(second) << "nothing received for 15 s";
     EXPECT_NE(second->writer, first->writer);
 
-    EXPECT_FALSE(registry.holds(id, first->writer));
     EXPECT_FALSE(registry.advance(id, first->writer, 60, T0 + seconds(21))) << "the stalled one wakes up";
     EXPECT_EQ(registry.end_write(id, first->writer, T0 + seconds(21)).kind, WriteEnd::Kind::superseded);
     EXPECT_TRUE(registry.advance(id, second->writer, 100, T0 + seconds(22)));
@@ -152,27 +183,41 @@ TEST_F(Registry, TerminationStopsTheWriterAndForgetsTheUpload) {
     ASSERT_TRUE(removed);
     EXPECT_FALSE(registry.advance(id, started->writer, 10, T0));
     EXPECT_EQ(registry.end_write(id, started->writer, T0).kind, WriteEnd::Kind::gone);
-    EXPECT_EQ(registry.find(id).refusal().status, 404u);
+    EXPECT_EQ(registry.find(id, T0).refusal().status, 404u);
     EXPECT_EQ(registry.terminate(id, T0).refusal().status, 404u);
 }
 
-TEST_F(Registry, UploadsWithoutProgressExpireOnTheClockGiven) {
-    const std::string idle = create(100);
-    const std::string moving = create(100);
-    const std::string stalled_writer = create(100);
-    EXPECT_EQ(registry.find(idle)->expires, T0 + hours(1));
-    write(moving, 0, 10, T0 + seconds(1800));
-    EXPECT_EQ(registry.find(moving)->expires, T0 + seconds(1800) + hours(1));
+TEST_F(Registry, OnlyReceivedBytesPostponeExpiry) {
+    const std::string idle = create(100, "10.0.0.1");
+    const std::string moving = create(100, "10.0.0.2");
+    const std::string stalled_writer = create(100, "10.0.0.3");
+    const std::string renewed = create(100, "10.0.0.4");
+    EXPECT_EQ(registry.find(idle, T0)->expires, T0 + seconds(120)) << "never fed: minutes, not the whole expiry";
+    write(moving, 0, 10, T0 + seconds(60));
+    EXPECT_EQ(registry.find(moving, T0)->expires, T0 + seconds(60) + hours(1));
     const auto stalled = registry.begin_write(stalled_writer, 0, T0);
     ASSERT_TRUE(stalled);
+    // Requests that bring no byte renew nothing.
+    for (int i = 1; i <= 3; ++i) {
+        const UploadTime at = T0 + seconds(30 * i);
+        const auto empty = registry.begin_write(renewed, 0, at);
+        ASSERT_TRUE(empty);
+        registry.end_write(renewed, empty->writer, at);
+    }
+    EXPECT_EQ(registry.find(renewed, T0 + seconds(100))->expires, T0 + seconds(120));
 
-    EXPECT_TRUE(registry.expire(T0 + hours(1) - seconds(1)).empty());
-    const auto dropped = registry.expire(T0 + hours(1));
-    EXPECT_EQ(std::set<std::string>(dropped.begin(), dropped.end()), (std::set<std::string>{idle, stalled_writer}));
-    EXPECT_EQ(registry.find(idle).refusal().status, 404u);
-    EXPECT_FALSE(registry.advance(stalled_writer, stalled->writer, 5, T0 + hours(1)));
-    EXPECT_TRUE(registry.find(moving));
-    EXPECT_EQ(registry.expire(T0 + seconds(1800) + hours(1)), std::vector<std::string>{moving});
+    EXPECT_TRUE(registry.expire(T0 + seconds(119)).empty());
+    // Past its expiry an upload is gone for every request, before any sweep.
+    EXPECT_EQ(registry.find(idle, T0 + seconds(120)).refusal().status, 404u);
+    EXPECT_EQ(registry.begin_write(idle, 0, T0 + seconds(120)).refusal().status, 404u);
+    EXPECT_EQ(registry.terminate(idle, T0 + seconds(120)).refusal().status, 404u);
+    const auto dropped = registry.expire(T0 + seconds(120));
+    EXPECT_EQ(std::set<std::string>(dropped.begin(), dropped.end()),
+              (std::set<std::string>{idle, stalled_writer, renewed}));
+    EXPECT_FALSE(registry.advance(stalled_writer, stalled->writer, 5, T0 + seconds(120)));
+    EXPECT_TRUE(registry.find(moving, T0 + seconds(120)));
+    EXPECT_TRUE(registry.expire(T0 + seconds(60) + hours(1) - seconds(1)).empty());
+    EXPECT_EQ(registry.expire(T0 + seconds(60) + hours(1)), std::vector<std::string>{moving});
 }
 
 TEST_F(Registry, UploadsBeingPlacedNeverExpireAndFinishedOnesAreForgottenWithoutBytes) {
@@ -180,38 +225,95 @@ TEST_F(Registry, UploadsBeingPlacedNeverExpireAndFinishedOnesAreForgottenWithout
     ASSERT_EQ(write(placing, 0, 10).kind, WriteEnd::Kind::complete);
     EXPECT_TRUE(registry.expire(T0 + hours(5)).empty());
     registry.finish(placing, T0 + hours(5));
-    EXPECT_TRUE(registry.find(placing));
+    EXPECT_TRUE(registry.find(placing, T0 + hours(5)));
     EXPECT_TRUE(registry.expire(T0 + hours(6)).empty()) << "its bytes are in the share now";
-    EXPECT_EQ(registry.find(placing).refusal().status, 404u);
+    EXPECT_EQ(registry.find(placing, T0 + hours(6)).refusal().status, 404u);
 }
 
-TEST_F(Registry, OpenUploadsAreCappedPerClientAndInAll) {
-    for (int i = 0; i < 3; ++i) create(1, "10.0.0.1");
+TEST_F(Registry, OpenUploadsThatReceivedBytesAreCappedPerClientAndInAll) {
+    const auto fed = [&](const std::string& client) {
+        const std::string id = create(2, client);
+        write(id, 0, 1);
+        return id;
+    };
+    const std::string first = fed("10.0.0.1");
+    fed("10.0.0.1");
+    fed("10.0.0.1");
     EXPECT_EQ(refusal_of_create(1, "10.0.0.1"), 429u);
-    create(1, "10.0.0.2");
-    create(1, "10.0.0.3");
+    const std::string second = fed("10.0.0.2");
+    fed("10.0.0.3");
     EXPECT_EQ(refusal_of_create(1, "10.0.0.4"), 503u) << "five open in all";
-    EXPECT_EQ(refusal_of_create(1, "10.0.0.1"), 503u);
+    EXPECT_EQ(refusal_of_create(1, "10.0.0.1"), 429u) << "its own cap is told first";
 
-    ASSERT_TRUE(registry.terminate("id1", T0));
+    ASSERT_TRUE(registry.terminate(first, T0));
     EXPECT_EQ(refusal_of_create(1, "10.0.0.4"), 0u) << "a terminated upload frees its slot";
-    ASSERT_EQ(write("id2", 0, 1).kind, WriteEnd::Kind::complete);
-    registry.finish("id2", T0);
-    EXPECT_EQ(refusal_of_create(1, "10.0.0.1"), 0u) << "a finished upload holds none";
+    ASSERT_EQ(write(second, 1, 1).kind, WriteEnd::Kind::complete);
+    registry.finish(second, T0);
+    EXPECT_EQ(refusal_of_create(2, "10.0.0.1"), 0u) << "a finished upload holds none";
 }
 
-TEST_F(Registry, ALengthBeyondTheFreeSpaceLessReserveAndClaimsIsRefused) {
-    // 1000 free, 100 reserved: 900 for uploads.
-    EXPECT_EQ(registry.room(1000), 900u);
-    EXPECT_EQ(refusal_of_create(901, "a", 1000), 413u);
-    EXPECT_EQ(refusal_of_create(600, "a", 1000), 0u);  // id1
-    EXPECT_EQ(registry.room(1000), 300u) << "the first upload claims all it still needs";
-    EXPECT_EQ(refusal_of_create(301, "b", 1000), 413u);
-    write("id1", 0, 200);
-    // 200 of its bytes are on the disk now (free 800), 400 still claimed.
-    EXPECT_EQ(registry.room(800), 300u);
-    EXPECT_EQ(refusal_of_create(300, "b", 800), 0u);
+TEST_F(Registry, TheOldestNeverFedUploadsGiveWayBeforeACreationIsRefused) {
+    // Five never-fed uploads fill the cap; one of them is being written.
+    const std::string writing = create(10, "10.0.0.9", "", T0);
+    ASSERT_TRUE(registry.begin_write(writing, 0, T0));
+    std::vector<std::string> idle;
+    for (int i = 1; i <= 4; ++i) idle.push_back(create(10, "10.0.0." + std::to_string(i), "", T0 + seconds(i)));
+    const auto honest = registry.create(upload_of(10, "10.0.0.5"), PLENTY, T0 + seconds(10));
+    ASSERT_TRUE(honest);
+    EXPECT_EQ(registry.dropped(), std::vector<std::string>{idle[0]}) << "the oldest idle one, not the one written";
+    EXPECT_EQ(registry.find(idle[0], T0 + seconds(10)).refusal().status, 404u);
+    EXPECT_TRUE(registry.dropped().empty()) << "told once";
+    // Past its own cap (and below the total) a client's own idle uploads
+    // give way, nobody else's.
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(registry.terminate(idle[i], T0 + seconds(10)));
+    // writing, honest, own1, own2 and other: at the total, and 10.0.0.5 at its own cap.
+    const std::string own1 = create(10, "10.0.0.5", "", T0 + seconds(11));
+    const std::string own2 = create(10, "10.0.0.5", "", T0 + seconds(12));
+    const std::string other = create(10, "10.0.0.6", "", T0 + seconds(5));
+    const auto own3 = registry.create(upload_of(10, "10.0.0.5"), PLENTY, T0 + seconds(13));
+    ASSERT_TRUE(own3);
+    EXPECT_EQ(registry.dropped(), std::vector<std::string>{honest->id}) << "not the older one of 10.0.0.6";
+    // With every upload fed or being written, nothing gives way.
+    for (const auto& id : {own1, own2, own3->id, other}) write(id, 0, 1, T0 + seconds(14));
+    EXPECT_EQ(refusal_of_create(10, "10.0.0.7"), 503u);
+    EXPECT_TRUE(registry.dropped().empty());
+}
+
+TEST_F(Registry, AnIpv6PrefixIsOneClient) {
+    for (const char* address : {"fd00::1", "fd00::2", "fd00::3:4"}) write(create(2, address), 0, 1);
+    EXPECT_EQ(registry.create(upload_of(1, "fd00::5"), PLENTY, T0).refusal().status, 429u) << "a fourth from the /64";
+    EXPECT_TRUE(registry.dropped().empty());
+    EXPECT_EQ(refusal_of_create(1, "fd00:0:0:1::1"), 0u);
+}
+
+TEST_F(Registry, OpenUploadsClaimOnlyAWindowBeyondWhatTheyReceived) {
+    // 10000 free, 100 reserved: 9900 for uploads; each claims up to 1000 ahead.
+    EXPECT_EQ(registry.room(10000), 9900u);
+    EXPECT_EQ(refusal_of_create(9901, "a", 10000), 413u) << "more than the disk can ever hold";
+    const std::string big = create(9000, "a");
+    EXPECT_EQ(registry.room(10000), 8900u) << "a declared length claims one window, not all of it";
+    const std::string small = create(600, "b");
+    EXPECT_EQ(registry.room(10000), 8300u) << "a short one claims what it lacks";
+    write(big, 0, 8500);
+    // 8500 of its bytes are on the disk now (free 1500), 500 still claimed.
+    EXPECT_EQ(registry.room(1500), 300u);
     EXPECT_EQ(registry.room(50), 0u);
+}
+
+TEST_F(Registry, NeverFedUploadsGiveWayWhenTheSpaceIsShort) {
+    const std::string fed = create(900, "a");
+    write(fed, 0, 1);
+    const std::string idle = create(900, "b");
+    EXPECT_EQ(registry.room(2000), 101u);
+    const auto honest = registry.create(upload_of(800, "c"), 2000, T0 + seconds(1));
+    ASSERT_TRUE(honest);
+    EXPECT_EQ(registry.dropped(), std::vector<std::string>{idle});
+    const std::string waiting = create(10, "e", "", T0 + seconds(2));
+    EXPECT_EQ(refusal_of_create(5000, "d", 2000), 413u) << "none gives way for what would not fit anyway";
+    EXPECT_TRUE(registry.dropped().empty());
+    write(honest->id, 0, 1, T0 + seconds(1));
+    write(waiting, 0, 1, T0 + seconds(2));
+    EXPECT_EQ(refusal_of_create(800, "d", 2000), 413u) << "only never-fed ones give way";
 }
 
 TEST_F(Registry, OneBatchOfOneClientSharesTheStampOfItsFirstUpload) {
