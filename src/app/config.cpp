@@ -24,12 +24,17 @@ std::string default_pin() {
     return "1234";
 }
 
-Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1", {}}; }
+Config start_config() { return Config{std::nullopt, default_pin(), 0, 0, "127.0.0.1", {}, false}; }
+
+bool secure_from_environment() {
+    const char* value = std::getenv("RAZOREZI_SECURE");
+    return value != nullptr && std::string_view(value) == "1";
+}
 
 std::string lan_url(const Config& config) { return url_at(config, url_host(config.lan_ip)); }
 
 std::string url_at(const Config& config, std::string_view host) {
-    return "http://" + std::string(host) + ":" + std::to_string(config.http_port);
+    return (config.secure ? "https://" : "http://") + std::string(host) + ":" + std::to_string(config.http_port);
 }
 
 std::vector<LanAddress> address_choices(const Config& config) {
@@ -43,7 +48,7 @@ std::vector<LanAddress> address_choices(const Config& config) {
 RunAddress run_address(const Config& config) { return {config.lan_ip, config.http_port, config.ws_port}; }
 
 std::string ws_url(const Config& config) {
-    return "ws://" + url_host(config.lan_ip) + ":" + std::to_string(config.ws_port);
+    return (config.secure ? "wss://" : "ws://") + url_host(config.lan_ip) + ":" + std::to_string(config.ws_port);
 }
 
 }  // namespace razorezi

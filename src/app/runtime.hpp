@@ -1,6 +1,8 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "notify/hub.hpp"
 #include "archive/archive_budget.hpp"
 #include "images/thumbnailer.hpp"
+#include "secure/server_identity.hpp"
 
 namespace razorezi {
 
@@ -57,13 +60,22 @@ public:
     // The hub, once started and listening.
     Hub* hub() { return hub_.get(); }
 
+    // Secure mode's TLS identity, once a secure share has started.
+    std::shared_ptr<const secure::ServerIdentity> identity() const { return identity_; }
+
 private:
     void start_hub_once(int port);
+    void start_secure_once(const Config& config);
+    boost::asio::awaitable<void> keep_certificate_current();
     void start_uploads(const std::shared_ptr<const Share>& share);
     void announce(const Config& config);
     void print_other_addresses(const Config& config) const;
 
     ServerNames names_;
+    std::shared_ptr<secure::ServerIdentity> identity_;  // once a secure share has started
+    std::mutex certificate_mutex_;
+    Config certificate_config_;  // the record the certificate follows, guarded by certificate_mutex_
+    std::string certificate_network_name_;  // the name announced for it, guarded by certificate_mutex_
     std::unique_ptr<ServiceRegistrar> registrar_;
     std::optional<ShareAnnouncement> announcement_;  // while the share is announced
     std::shared_ptr<ShownAddress> shown_;  // of the server running now

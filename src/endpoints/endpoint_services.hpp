@@ -17,6 +17,9 @@ class RefreshSink;
 class ServerNames;
 class Thumbnailer;
 class TusUploads;
+namespace secure {
+class ServerIdentity;
+}
 
 // What the settings record says about this run that pages and checks need.
 struct SiteSettings {
@@ -40,6 +43,8 @@ struct EndpointServices {
     ClientLedger& clients;              // descriptors held per client address, live links included
     const ServerNames& names;           // the Host names this server answers to
     std::shared_ptr<TusUploads> uploads;  // resumable uploads into the share; none when they could not start
+    // Secure mode's TLS identity; none when the share is served in clear.
+    std::shared_ptr<const secure::ServerIdentity> secure = nullptr;
 };
 
 }  // namespace razorezi

@@ -15,7 +15,7 @@ constexpr Route get(std::string_view path, Endpoint endpoint, RunOn run_on = Run
 
 // GET routes, tried in order: exact paths first, then the two prefixes,
 // then the one exact route that follows them.
-const std::array<Route, 9> GET_EXACT = {{
+const std::array<Route, 12> GET_EXACT = {{
     get("/", serve_page),
     get("/index.html", serve_page),
     get("/api/files", serve_listing, RunOn::pool),
@@ -25,6 +25,9 @@ const std::array<Route, 9> GET_EXACT = {{
     get("/favicon.ico", serve_favicon),
     get("/logo.png", serve_logo),
     get("/api/meta", serve_meta),
+    get(TRUST_PAGE_PATH, serve_trust_page),
+    get(TRUST_CERTIFICATE_PATH, serve_trust_certificate),
+    get(TRUST_PROFILE_PATH, serve_trust_profile),
 }};
 
 const std::array<Route, 2> GET_PREFIX = {{
@@ -83,6 +86,13 @@ std::optional<RouteMatch> match(const std::array<Route, N>& routes, std::string_
 bool is_known_method(std::string_view method, std::string_view path) {
     if (method == "GET" || method == "POST" || method == "OPTIONS") return true;
     return match(OTHER, method, path).has_value();
+}
+
+bool is_way_in(std::string_view method, std::string_view path) {
+    if (method != "GET") return false;
+    const std::string_view trimmed = without_trailing_slashes(path);
+    return trimmed == TRUST_PAGE_PATH || trimmed == TRUST_CERTIFICATE_PATH || trimmed == TRUST_PROFILE_PATH ||
+           trimmed == "/logo.png" || trimmed == "/favicon.ico";
 }
 
 bool changes_state(std::string_view method) { return method == "POST" || method == "PATCH" || method == "DELETE"; }
