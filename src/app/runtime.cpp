@@ -105,7 +105,7 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_);
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_, identity_);
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
                   << error.code().message() << std::endl;

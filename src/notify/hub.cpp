@@ -13,10 +13,11 @@ namespace razorezi {
 
 namespace asio = boost::asio;
 
-Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger)
+Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
+         std::shared_ptr<const secure::ServerIdentity> secure)
     : loop_(loop) {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, std::move(secure));
     port_ = listener_->port();
     listener_->run();
 }

@@ -12,6 +12,9 @@ class ClientLedger;
 
 class ServerNames;
 class WsClients;
+namespace secure {
+class ServerIdentity;
+}
 
 // Accepts TCP connections for the hub; each becomes a session that joins
 // `clients` once its handshake completes.
@@ -20,7 +23,8 @@ public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
     WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients,
-               const ServerNames& names, ClientLedger& ledger);
+               const ServerNames& names, ClientLedger& ledger,
+               std::shared_ptr<const secure::ServerIdentity> secure = nullptr);
 
     void run() { accept_next(); }
     // Stops accepting; only once the loop has stopped or on its thread.
@@ -37,6 +41,7 @@ private:
     WsClients& clients_;
     const ServerNames& names_;
     ClientLedger& ledger_;
+    std::shared_ptr<const secure::ServerIdentity> secure_;
 };
 
 }  // namespace razorezi
