@@ -34,6 +34,10 @@ public:
     std::string network_name_url() override;
     std::string public_network() override;
 
+    std::string authority_fingerprint() override;
+    std::string trust_url() override;
+    std::string forget_authority() override;
+
 protected:
     Config config_;
     std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();

@@ -20,12 +20,22 @@ std::string joined(const std::vector<std::string>& values) {
     return text;
 }
 
-// The trust page's address: the way in is answered in clear.
+}  // namespace
+
 std::string trust_url(const Config& config) {
     return "http://" + url_host(config.lan_ip) + ":" + std::to_string(config.http_port) + "/trust";
 }
 
-}  // namespace
+std::string forget_authority() {
+    std::filesystem::path folder;
+    if (const int error = platform::config_folder(folder)) return std::strerror(error);
+    for (const char* name : {secure::CertificateAuthority::CERTIFICATE_FILE, secure::CertificateAuthority::KEY_FILE}) {
+        std::error_code ec;
+        std::filesystem::remove(folder / name, ec);
+        if (ec) return "Deleting " + (folder / name).string() + " failed: " + ec.message();
+    }
+    return "";
+}
 
 std::vector<std::filesystem::path> authority_files() {
     std::filesystem::path folder;

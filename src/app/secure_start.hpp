@@ -14,6 +14,14 @@ namespace razorezi {
 // "forgetting" it deletes. Empty when the configuration folder cannot be had.
 std::vector<std::filesystem::path> authority_files();
 
+// Deletes the authority's files. Returns an empty text on success (or when
+// there was none), else why not.
+std::string forget_authority();
+
+// The address of the page that tells a device how to trust this computer
+// (answered in clear): "http://192.168.1.20:8080/trust".
+std::string trust_url(const Config& config);
+
 // The server's TLS identity from the authority kept in the user's
 // configuration folder (made there at the first secure start), with no
 // certificate yet. Throws std::runtime_error saying why when there is none.

@@ -21,6 +21,7 @@
 #include "launcher/clickable_label.hpp"
 #include "launcher/connect_help.hpp"
 #include "launcher/logo.hpp"
+#include "launcher/secure_choice.hpp"
 #include "launcher/share_label.hpp"
 #include "launcher/style.hpp"
 #include "launcher/wrap_label.hpp"
@@ -211,6 +212,8 @@ void LauncherWindow::build_setup() {
     pin_line->addWidget(pin_field_);
     pin_line->addStretch(1);
     column->addWidget(pin_row);
+    secure_choice_ = new SecureChoice(host_);
+    column->addWidget(secure_choice_);
 
     status_ = wrapped_label("", WRAP, helvetica(8), STATUS_FG);
     status_->setObjectName("status-line");
@@ -272,6 +275,8 @@ void LauncherWindow::start_sharing() {
     const std::u8string utf8 = folder.u8string();  // the settings hold UTF-8 text
     config.share_dir = std::string(utf8.begin(), utf8.end());
     config.pin = pin.toStdString();
+    config.secure = secure_choice_->secure();
+    secure_choice_->lock();  // the live link is made once per run, in the mode of the first start
 
     set_status(qt("\u23F3 Starting servers\u2026"));
     start_button_->setEnabled(false);
@@ -311,6 +316,7 @@ void LauncherWindow::show_running() {
     column->addWidget(with_margins(link, 0, 0, 0, 2, Qt::AlignHCenter));
     add_address_choice(column);
     add_network_name(column);
+    if (QWidget* secure = secure_running_panel(host_)) column->addWidget(secure);
 
     auto* share = wrapped_label(QString::fromStdString(share_label_text(host_.config().share_dir.value_or(""))),
                                 WRAP, helvetica(8), MUTED);

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace razorezi::launcher {
 
 class ClickableLabel;
+class SecureChoice;
 class WrapLabel;
 
 // The launcher window: the setup state (folder, PIN, Start), then, once the
@@ -81,6 +82,7 @@ private:
     ClickableLabel* url_label_ = nullptr;
     ClickableLabel* qr_code_ = nullptr;  // none when the first QR code failed
     QComboBox* address_choice_ = nullptr;
+    SecureChoice* secure_choice_ = nullptr;
 };
 
 }  // namespace razorezi::launcher
