@@ -214,6 +214,9 @@ asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env
     if (first[0] != TLS_HANDSHAKE_RECORD) co_return co_await serve(socket, env, watch, waiting);
     const auto context = env.services->secure->context();
     if (!context) co_return;
+    // Each write over TLS is a record of its own (the reply's head, then its
+    // body): without this the body would wait for the head's acknowledgement.
+    socket.set_option(tcp::no_delay(true), ec);
     TlsStream stream(socket, *context);
     co_await stream.async_handshake(asio::ssl::stream_base::server, redirect_error(use_awaitable, ec));
     if (ec) co_return;

@@ -39,7 +39,11 @@ std::shared_ptr<ssl::context> make_tls_context(const IssuedCertificate& issued, 
             failure = "The TLS settings were refused";
             return nullptr;
         }
+        // An idle connection (waiting for its head, say) holds no record buffers.
+        SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
         SSL_CTX_set_timeout(native, SESSION_SECONDS);
+        // One ticket per handshake: a page resumes with the latest one.
+        SSL_CTX_set_num_tickets(native, 1);
         SSL_CTX_sess_set_cache_size(native, SESSION_CACHE_ENTRIES);
         SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
         context->use_certificate_chain(boost::asio::buffer(issued.certificate_pem));

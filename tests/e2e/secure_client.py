@@ -46,6 +46,7 @@ class SecureServer(Razorezi):
         bind = (source, 0) if source is not None else None
         context = context or self.context()
         with socket.create_connection((self.host, self.port), timeout=timeout, source_address=bind) as sock:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)  # as browsers do
             with context.wrap_socket(sock, server_hostname=self.host, session=session) as tls:
                 tls.sendall(data)
                 chunks = []
