@@ -8,7 +8,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/completion_condition.hpp>
-#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -54,9 +53,6 @@ constexpr unsigned char TLS_HANDSHAKE_RECORD = 0x16;
 // Over TLS a file goes out through the program: read in steps of this size
 // into one buffer per download, then encrypted and sent.
 constexpr std::size_t TLS_FILE_STEP = 64 * 1024;
-// After the reply over TLS, the close is announced (close_notify) and the
-// client's answer awaited this long at most.
-constexpr auto TLS_CLOSE_WAIT = std::chrono::seconds(2);
 
 // The reply to a head that could not be read, or nullopt to close silently.
 std::optional<Response> head_failure(const boost::system::error_code& ec, const boost::beast::flat_buffer& buffer) {
@@ -218,12 +214,11 @@ asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env
     // body): without this the body would wait for the head's acknowledgement.
     socket.set_option(tcp::no_delay(true), ec);
     TlsStream stream(socket, *context);
-    co_await stream.async_handshake(asio::ssl::stream_base::server, redirect_error(use_awaitable, ec));
+    if (!stream.valid()) co_return;
+    co_await stream.async_handshake(redirect_error(use_awaitable, ec));
     if (ec) co_return;
     co_await serve(stream, env, watch, waiting);
-    asio::steady_timer give_up(socket.get_executor(), TLS_CLOSE_WAIT);
-    co_await (stream.async_shutdown(redirect_error(use_awaitable, ec)) ||
-              give_up.async_wait(redirect_error(use_awaitable, ec)));
+    stream.announce_close();
 }
 
 }  // namespace
