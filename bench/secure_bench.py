@@ -4,6 +4,7 @@ network namespace): HTTPS download against nginx over HTTPS, thumbnails on
 new connections over HTTPS against HTTP, idle TLS connections' memory."""
 import asyncio
 import concurrent.futures
+import datetime
 import os
 import pathlib
 import resource
@@ -29,6 +30,10 @@ THUMBNAILS = 200
 PARALLEL = 6
 THUMBNAIL_ROUNDS = 5
 IDLE_CONNECTIONS = 10_000
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TITLE = "## Secure mode (HTTPS)"
+# Where the section goes (SECURE_BENCH_RESULTS= writes nothing).
+RESULTS = os.environ.get("SECURE_BENCH_RESULTS", str(ROOT / "bench" / "RESULTS.md"))
 
 NGINX_TLS_CONF = """\
 worker_processes 1;
@@ -140,6 +145,35 @@ async def hold_idle(host, port, ca_file, count):
     return held
 
 
+def record(rows):
+    """Puts the table into RESULTS.md as its section (replaced if there, else
+    appended); the rest of the file stays as it is."""
+    if not RESULTS:
+        return
+    commit = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"],
+                            capture_output=True, text=True).stdout.strip()
+    load = os.getloadavg()[0]
+    section = "\n".join([
+        TITLE, "",
+        f"Written by `bench/secure.sh` on {datetime.date.today()} at commit {commit}, binary "
+        f"`{os.path.relpath(os.environ['RAZOREZI_BIN'], ROOT)}`, {os.cpu_count()} CPUs, load average at the end "
+        f"{load:.1f}. The clients are curl (downloads) and Python's ssl module with TCP_NODELAY and session "
+        "resumption, as browsers do (thumbnails); the Python client's own TLS work is part of the HTTPS times. "
+        "This kernel offers no TLS offload (no `tls` ULP), so downloads over TLS are read and encrypted by "
+        "the program.",
+        "", "| measurement | anchor | razorezi | bar | met |", "|---|---|---|---|---|",
+        *[f"| {a} | {b} | {c} | {d} | {e} |" for a, b, c, d, e in rows], ""])
+    results = pathlib.Path(RESULTS)
+    text = results.read_text() if results.exists() else "# Benchmark results\n"
+    start = text.find(TITLE)
+    if start < 0:
+        text = text.rstrip("\n") + "\n\n" + section
+    else:
+        end = text.find("\n## ", start + len(TITLE))
+        text = text[:start] + section + ("\n" + text[end + 1:] if end >= 0 else "")
+    results.write_text(text)
+
+
 def main():
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
@@ -200,6 +234,20 @@ def main():
         for _, writer in held:
             writer.transport.abort()
         loop.close()
+        ratio = best["razorezi"] / best["nginx"]
+        yes = lambda met: "yes" if met else "**no**"
+        record([
+            ("Download 1 GiB over HTTPS, throughput (best round)", "nginx over HTTPS, same authority and cipher",
+             f"{ratio:.2f} x", ">= 0.9", yes(ratio >= 0.9)),
+            ("Download over HTTPS, server CPU seconds per GiB", f"nginx ({results['nginx']['cpu']:.2f} s)",
+             f"{results['razorezi']['cpu']:.2f} s", "reported", "-"),
+            (f"{THUMBNAILS} thumbnails, each on a new connection, first visit", "the same over HTTP",
+             f"{cold['https'] / cold['http']:.2f} x", "<= 1.3", yes(cold["https"] / cold["http"] <= 1.3)),
+            (f"{THUMBNAILS} thumbnails from the cache, each on a new connection", "the same over HTTP",
+             f"{https / http:.2f} x", "<= 1.3", yes(https / http <= 1.3)),
+            (f"RSS with {len(held):,} idle TLS connections held", "-", f"{rss / 1024:.0f} MiB", "< 256 MiB",
+             yes(rss / 1024 < 256 and served)),
+        ])
     finally:
         for server in servers:
             server.stop()
