@@ -63,6 +63,7 @@ int run_console(std::istream& in, Config& config) {
 
     config.share_dir = platform::utf8_of(std::filesystem::canonical(std::filesystem::absolute(platform::path_of_utf8(folder))));
     config.pin = pin_answer.empty() ? default_pin() : pin_answer;
+    config.secure = secure_from_environment();
 
     platform::InterruptWait interrupt;
     Runtime runtime;

@@ -16,6 +16,7 @@
 #include "app/config.hpp"
 #include "app/place_in_share.hpp"
 #include "board/board_events.hpp"
+#include "app/secure_start.hpp"
 #include "uploads/tus/upload_sweeper.hpp"
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
@@ -56,6 +57,10 @@ constexpr auto MEMORY_RETURN_EVERY = std::chrono::seconds(5);
 // The hub gets this long to listen before the HTTP server starts, so that a
 // page served at once finds its live link.
 constexpr auto HUB_SETTLE = std::chrono::milliseconds(400);
+// In secure mode the names and addresses the certificate must hold are
+// looked at this often: a laptop that joins another network is served
+// under its new address within this time, without a restart.
+constexpr auto CERTIFICATE_CHECK_EVERY = std::chrono::seconds(5);
 
 // The share folder behind its descriptor, for every request to resolve from.
 // Throws std::system_error when the folder cannot be opened.
@@ -115,7 +120,7 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_,
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_, identity_,
                                      [this] { return board_.welcome(); });
     } catch (const boost::system::system_error& error) {
         std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
@@ -142,8 +147,40 @@ void Runtime::start_uploads(const std::shared_ptr<const Share>& share) {
     boost::asio::co_spawn(loops_.at(0), sweep_expired_uploads(uploads_), boost::asio::detached);
 }
 
+// The TLS identity is made once and kept for every share served after;
+// its certificate follows the addresses and names from then on.
+void Runtime::start_secure_once(const Config& config) {
+    if (!config.secure || identity_) return;
+    identity_ = open_server_identity();
+    refresh_certificate(*identity_, certificate_names(config, network_name()));
+    boost::asio::co_spawn(loops_.at(0), keep_certificate_current(), boost::asio::detached);
+}
+
+boost::asio::awaitable<void> Runtime::keep_certificate_current() {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(CERTIFICATE_CHECK_EVERY);
+        boost::system::error_code ec;
+        co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (ec) co_return;
+        Config current;
+        std::string announced;
+        {
+            std::lock_guard lock(certificate_mutex_);
+            current = certificate_config_;
+            announced = certificate_network_name_;
+        }
+        refresh_certificate(*identity_, certificate_names(current, announced));
+    }
+}
+
 void Runtime::start_servers(const Config& config) {
     auto share = open_share(config);
+    {
+        std::lock_guard lock(certificate_mutex_);
+        certificate_config_ = config;
+    }
+    start_secure_once(config);
     start_hub_once(config.ws_port);
     start_uploads(share);
     RefreshSink& refresh = events();
@@ -158,7 +195,8 @@ void Runtime::start_servers(const Config& config) {
                               archives_,           memory_,
                               ledger_,             names_,
                               uploads_,            board_,
-                              post_rate_,          sessions_};
+                              post_rate_,          sessions_,
+                              config.secure ? identity_ : nullptr};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -171,6 +209,15 @@ void Runtime::start_servers(const Config& config) {
               << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
     announce(config);
     print_other_addresses(config);
+    if (config.secure) {
+        const std::string announced = network_name();
+        {
+            std::lock_guard lock(certificate_mutex_);
+            certificate_network_name_ = announced;
+        }
+        refresh_certificate(*identity_, certificate_names(config, announced));
+        print_secure_lines(*identity_, config);
+    }
     std::cout << "  \U0001F6E1\uFE0F Access  : " << access_mode_name(config.access) << " \u2014 "
               << access_mode_summary(config.access) << std::endl;
 }
@@ -240,6 +287,10 @@ std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::
 }
 
 void Runtime::show_address(const Config& config) {
+    {
+        std::lock_guard lock(certificate_mutex_);
+        certificate_config_ = config;
+    }
     if (shown_) shown_->change(site_address(config));
 }
 

@@ -31,8 +31,8 @@ namespace {
 // the staging file each open resumable upload keeps open between its
 // requests (at most OPEN_UPLOADS_TOTAL).
 constexpr std::size_t DESCRIPTOR_RESERVE = 128 + OPEN_UPLOADS_TOTAL;
-// A connection that has not sent a whole request head in this time is
-// closed.
+// A connection that has not sent a whole request head in this time (its
+// TLS handshake included) is closed.
 constexpr auto HEAD_DEADLINE = std::chrono::seconds(60);
 // A connection past its head that waits on its peer and moves no byte in
 // either direction for this long is closed (nginx's client_body_timeout and
@@ -64,17 +64,27 @@ std::size_t connection_descriptors(std::size_t limit) {
     return limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
 }
 
-std::chrono::seconds progress_deadline() {
-    if (const char* text = std::getenv("RAZOREZI_PROGRESS_DEADLINE_SECONDS")) {
+namespace {
+
+std::chrono::seconds seconds_from_environment(const char* name, std::chrono::seconds otherwise) {
+    if (const char* text = std::getenv(name)) {
         char* end = nullptr;
         const long seconds = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
     }
-    return PROGRESS_DEADLINE;
+    return otherwise;
 }
 
+}  // namespace
+
+std::chrono::seconds progress_deadline() {
+    return seconds_from_environment("RAZOREZI_PROGRESS_DEADLINE_SECONDS", PROGRESS_DEADLINE);
+}
+
+std::chrono::seconds head_deadline() { return seconds_from_environment("RAZOREZI_HEAD_DEADLINE_SECONDS", HEAD_DEADLINE); }
+
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
-    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(std::in_place, loops.at(0)) {
+    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), head_deadline_(head_deadline()), acceptor_(std::in_place, loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
         idle_.push_back(std::make_unique<IdleConnections>());
         watches_.push_back(std::make_unique<ProgressWatches>());
@@ -149,14 +159,15 @@ asio::awaitable<void> HttpServer::accept_loop() {
 
 asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& watches) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    const auto every = std::min<std::chrono::steady_clock::duration>(SWEEP_EVERY, progress_deadline_ / 2);
+    const auto every = std::min<std::chrono::steady_clock::duration>(
+        {SWEEP_EVERY, progress_deadline_ / 2, head_deadline_ / 2});
     for (;;) {
         timer.expires_after(every);
         boost::system::error_code ec;
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         const auto now = std::chrono::steady_clock::now();
-        idle.close_waiting_since(now - HEAD_DEADLINE);
+        idle.close_waiting_since(now - head_deadline_);
         watches.close_stalled_since(now - progress_deadline_);
     }
 }

@@ -27,6 +27,10 @@ std::size_t connection_descriptors(std::size_t limit);
 // is closed: RAZOREZI_PROGRESS_DEADLINE_SECONDS when set, else 60 s.
 std::chrono::seconds progress_deadline();
 
+// How long a connection may take to send a whole request head, its TLS
+// handshake included: RAZOREZI_HEAD_DEADLINE_SECONDS when set, else 60 s.
+std::chrono::seconds head_deadline();
+
 // The HTTP server: its connections are served on the shared event loops
 // without a thread of their own, and the endpoints that block run on the
 // workers of its services. One request per connection. The loops must have
@@ -65,6 +69,7 @@ private:
     std::vector<std::unique_ptr<IdleConnections>> idle_;
     std::vector<std::unique_ptr<ProgressWatches>> watches_;
     std::chrono::seconds progress_deadline_;
+    std::chrono::seconds head_deadline_;
     std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
     int port_ = 0;
     std::size_t max_connections_ = 0;

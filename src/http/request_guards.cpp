@@ -12,7 +12,8 @@ std::optional<Response> misdirected_refusal(const Request& request, const Endpoi
 }
 
 std::optional<Response> cross_site_refusal(const Request& request) {
-    const RequestSite site{request.header("Origin"), request.header("Sec-Fetch-Site"), request.header("Host")};
+    const RequestSite site{request.header("Origin"), request.header("Sec-Fetch-Site"), request.header("Host"),
+                            request.over_tls};
     if (!is_cross_site(site)) return std::nullopt;
     return error_json(403, "Requests from other web sites are refused");
 }

@@ -75,6 +75,15 @@ bool is_known_method(std::string_view method, std::string_view path);
 // Every route of the table, in no particular order (for checks over all of them).
 std::vector<const Route*> all_routes();
 
+// Where a device finds how to trust this computer, in secure mode.
+inline constexpr std::string_view TRUST_PAGE_PATH = "/trust";
+inline constexpr std::string_view TRUST_CERTIFICATE_PATH = "/trust/ca.crt";
+inline constexpr std::string_view TRUST_PROFILE_PATH = "/trust/razorezi.mobileconfig";
+
+// Whether a request is one that secure mode answers in clear: the trust
+// page, the authority's certificate and profile, the logo and the icon.
+bool is_way_in(std::string_view method, std::string_view path);
+
 // Whether a method stores, removes or packs something: what another web
 // site sends that way is refused.
 bool changes_state(std::string_view method);

@@ -15,11 +15,12 @@ namespace razorezi {
 namespace asio = boost::asio;
 
 Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
-         WsClients::Welcome welcome, RefreshPacer::Clock::duration refresh_gap)
+         std::shared_ptr<const secure::ServerIdentity> secure, WsClients::Welcome welcome,
+         RefreshPacer::Clock::duration refresh_gap)
     : loop_(loop), pacer_(refresh_gap), wake_(loop) {
     clients_.set_welcome(std::move(welcome));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_, std::move(secure));
     port_ = listener_->port();
     listener_->run();
 }

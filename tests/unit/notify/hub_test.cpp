@@ -96,7 +96,7 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
 // when the gap has passed, not one message per event.
 TEST(Hub, PacesABurstOfEventsToTheFirstAndTheLast) {
     EventLoops loops(1);
-    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy, WsClients::Welcome{}, std::chrono::milliseconds(300));
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy, nullptr, WsClients::Welcome{}, std::chrono::milliseconds(300));
     loops.start();
     asio::io_context client_context;
     websocket::stream<asio::ip::tcp::socket> client(client_context);
