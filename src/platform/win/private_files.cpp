@@ -49,13 +49,14 @@ int roaming_app_data(fs::path& folder) {
     return 0;
 }
 
-// A folder that already exists is taken only when it is a plain folder (a
-// link could lead the keys elsewhere), and is then closed to others.
+// A folder that already exists is taken when it is a folder, or a link to
+// one (only the user, or an administrator, can place a link in the user's
+// own application data), and is then closed to others.
 int take_existing_folder(const fs::path& folder, OwnerOnlyDescriptor& descriptor) {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return last_errno();
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
+    std::error_code error;
+    const bool is_folder = fs::is_directory(folder, error);  // through links
+    if (error) return ENOENT;
+    if (!is_folder) return ENOTDIR;
     return restrict_to_owner(folder, descriptor);
 }
 
