@@ -2,6 +2,7 @@
 // wine): owner-only ACLs, replacement in one step, DPAPI seals.
 #include <windows.h>
 #include <dpapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/private_files.hpp"
 #include "platform/random_bytes.hpp"
+#include "platform/win/owner_only_acl.hpp"
 
 namespace razorezi::platform {
 namespace {
@@ -106,6 +108,45 @@ TEST(PrivateFile, IsOwnerOnlyWhereAFileMadeAsUsualIsNot) {
     std::ofstream(scratch.path / L"plain.txt") << "anyone";
     EXPECT_FALSE(is_owner_only(scratch.path / L"plain.txt"));
     EXPECT_FALSE(is_owner_only(scratch.path / L"missing.txt"));
+}
+
+// The current user's SID as SDDL writes it (S-1-5-21-...).
+std::wstring user_sid_text() {
+    std::vector<unsigned char> sid;
+    EXPECT_EQ(current_user_sid(sid), 0);
+    wchar_t* text = nullptr;
+    EXPECT_TRUE(::ConvertSidToStringSidW(sid.data(), &text));
+    std::wstring copy = text != nullptr ? text : L"";
+    ::LocalFree(text);
+    return copy;
+}
+
+TEST(PrivateFile, OwnerOnlyMeansNoEntryGrantsAnyoneElse) {
+    const ScratchFolder scratch;
+    const std::wstring user = user_sid_text();
+    struct Case {
+        std::wstring dacl;  // SDDL
+        bool owner_only;
+        bool wine_keeps;  // wine turns a DACL into a POSIX mode: some do not survive it
+    } cases[] = {
+        {L"D:P(A;;FA;;;" + user + L")", true, true},
+        {L"D:P(A;;FA;;;SY)(A;;FA;;;" + user + L")", true, true},
+        {L"D:P(A;;FA;;;" + user + L")(A;;FR;;;WD)", false, true},  // Everyone may read
+        {L"D:P(A;;FA;;;" + user + L")(A;;FR;;;BA)", false, false},  // administrators may read
+        {L"D:NO_ACCESS_CONTROL", false, false},  // a null DACL: everyone, everything
+    };
+    for (const Case& c : cases) {
+        if (under_wine() && !c.wine_keeps) continue;
+        const fs::path file = scratch.path / L"acl.txt";
+        std::ofstream(file) << "x";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.dacl.c_str(), SDDL_REVISION_1,
+                                                                           &descriptor, nullptr));
+        EXPECT_TRUE(::SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+        ::LocalFree(descriptor);
+        EXPECT_EQ(is_owner_only(file), c.owner_only) << std::string(c.dacl.begin(), c.dacl.end());
+        fs::remove(file);
+    }
 }
 
 TEST(PrivateFile, ReplacesInOneStepAndLeavesNoTemporary) {
