@@ -2,8 +2,7 @@
 
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "platform/unique_file.hpp"
