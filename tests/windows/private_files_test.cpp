@@ -101,6 +101,22 @@ TEST(ConfigFolder, AnExistingFolderIsClosedToOthersAndAFileInItsPlaceRefused) {
     EXPECT_EQ(config_folder(folder), ENOTDIR);
 }
 
+// scripts/windows/test-platform plants appdata/Razorezi -> elsewhere in its
+// fixture (RAZOREZI_SHARE_FIXTURE): a link the user made is followed, and
+// the folder it leads to closed to others.
+TEST(ConfigFolder, ALinkToAFolderIsFollowed) {
+    const char* root = std::getenv("RAZOREZI_SHARE_FIXTURE");
+    ASSERT_NE(root, nullptr) << "RAZOREZI_SHARE_FIXTURE is not set";
+    const fs::path app_data_folder = fs::path(root) / L"appdata";
+    const AppDataAt app_data(app_data_folder);
+    fs::path folder;
+    ASSERT_EQ(config_folder(folder), 0);
+    EXPECT_EQ(folder, app_data_folder / L"Razorezi");
+    EXPECT_TRUE(is_owner_only(app_data_folder / L"elsewhere"));
+    ASSERT_EQ(write_private_file(folder / L"key.pem", "k"), 0);
+    EXPECT_TRUE(fs::exists(app_data_folder / L"elsewhere" / L"key.pem"));
+}
+
 TEST(PrivateFile, IsOwnerOnlyWhereAFileMadeAsUsualIsNot) {
     const ScratchFolder scratch;
     ASSERT_EQ(write_private_file(scratch.path / L"key.pem", "secret"), 0);
