@@ -21,21 +21,6 @@ namespace {
 
 constexpr std::size_t BODY_CHUNK = 256 * 1024;
 
-struct UploadFolder {
-    std::string relative;  // share-relative, "" for the share itself
-    std::string sent;      // as the page sends it in part names
-};
-
-// The optional "dir" query field: an existing folder inside the share that
-// the parts are stored relative to. Anything else is ignored.
-UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
-    const auto dir = first_value(fields, "dir");
-    if (!dir) return {};
-    const auto location = share.locate(*dir);
-    if (!location || !location->is_folder()) return {};
-    return {location->path, *dir};
-}
-
 // Streams the body through the multipart reader into the store, reading
 // straight into the reader's buffer. Receiving, parsing and writing run on
 // the connection's loop: handing chunks to a worker cost more in thread
@@ -65,8 +50,8 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
     const auto boundary = multipart_boundary(content_type);
     if (!boundary) co_return error_json(400, "no boundary");
 
-    const UploadFolder folder = upload_folder_of(query_of(request), *services.share);
-    UploadStore store(*services.share, folder.relative, folder.sent);
+    const auto dir = first_value(query_of(request), "dir");
+    UploadStore store(*services.share, upload_folder(*services.share, dir.value_or("")));
     std::optional<Response> failed;
     try {
         co_await receive_parts(body, *boundary, store);
