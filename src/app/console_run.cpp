@@ -9,6 +9,7 @@
 #include "app/runtime.hpp"
 #include "platform/console.hpp"
 #include "platform/path_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -45,11 +46,11 @@ int run_console(std::istream& in, Config& config) {
     std::cout << "\nEnter the full path to the folder you want to share:\n";
     const std::string folder = trim(trim(prompt(in, "  Folder: "), WHITESPACE), "\"");
     if (folder.empty()) {
-        std::cout << "No folder. Exiting." << std::endl;
+        log_line(LogStream::running, "No folder. Exiting.");
         return 0;
     }
     if (!is_folder(folder)) {
-        std::cout << "Not a directory: " << folder << std::endl;
+        log_line(LogStream::running, "Not a directory: " + folder);
         return 1;
     }
     const std::string pin_answer = trim(prompt(in, "  Delete PIN (Enter for '" + default_pin() + "'): "), WHITESPACE);
@@ -62,14 +63,16 @@ int run_console(std::istream& in, Config& config) {
     try {
         runtime.start_servers(config);
     } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
+        log_line(LogStream::diagnostics, error.what());
         return 1;
     }
     open_browser(lan_url(config));
-    std::cout << "  Press Ctrl+C to stop.\n" << std::endl;
+    log_line(LogStream::running, "  Press Ctrl+C to stop.");
+    log_line(LogStream::running, "");
 
     interrupt.wait();
-    std::cout << "\n  \U0001F44B Razorezi stopped." << std::endl;
+    log_line(LogStream::running, "");
+    log_line(LogStream::running, "  \U0001F44B Razorezi stopped.");
     runtime.shutdown();
     return 0;
 }

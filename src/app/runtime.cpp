@@ -1,7 +1,6 @@
 #include "app/runtime.hpp"
 
 #include <chrono>
-#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"
 #include "share/share.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -102,8 +102,8 @@ void Runtime::start_hub_once(int port) {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
         hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_);
     } catch (const boost::system::system_error& error) {
-        std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
-                  << error.code().message() << std::endl;
+        log_line(LogStream::diagnostics, "WebSocket hub cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                                 error.code().message());
     }
     boost::asio::co_spawn(loops_.at(0), return_free_memory_now_and_then(), boost::asio::detached);
     loops_.start();
@@ -119,7 +119,7 @@ void Runtime::start_uploads(const std::shared_ptr<const Share>& share) {
     uploads_.reset();
     auto opened = TusUploads::open(share, configured_upload_limits(), [] { return UploadClock::now(); });
     if (!opened) {
-        std::cerr << "Resumable uploads are off: " << describe(opened.error()) << std::endl;
+        log_line(LogStream::diagnostics, "Resumable uploads are off: " + describe(opened.error()));
         return;
     }
     uploads_ = std::move(*opened);
@@ -147,8 +147,8 @@ void Runtime::start_servers(const Config& config) {
     }
     http_ = std::make_unique<HttpServer>("0.0.0.0", config.http_port, std::move(services), loops_);
     http_->start();
-    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url(config) << "\n"
-              << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
+    log_line(LogStream::running, "  \u2705 Razorezi running \u2192 " + lan_url(config));
+    log_line(LogStream::running, "  \U0001F4C1 Sharing : " + config.share_dir.value_or(""));
     announce(config);
     print_other_addresses(config);
 }
@@ -167,13 +167,13 @@ void Runtime::announce(const Config& config) {
 // the network, then every other address with its interface.
 void Runtime::print_other_addresses(const Config& config) const {
     if (const std::string name = network_name(); !name.empty())
-        std::cout << "  \U0001F3F7\uFE0F Name    : " << url_at(config, name) << "\n";
+        log_line(LogStream::running, "  \U0001F3F7\uFE0F Name    : " + url_at(config, name));
     for (const auto& other : config.lan_addresses) {
         if (other.address == config.lan_ip) continue;
-        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " ("
-                  << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
+        log_line(LogStream::running, "  \U0001F517 Also at : " + url_at(config, url_host(other.address)) + " (" +
+                                         other.interface_name + (other.virtual_adapter ? ", virtual or VPN adapter" : "") +
+                                         ")");
     }
-    std::cout << std::flush;
 }
 
 void Runtime::show_address(const Config& config) {

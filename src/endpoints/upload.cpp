@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 #include <vector>
-#include <iostream>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -13,7 +12,7 @@
 #include "protocol/multipart_reader.hpp"
 #include "uploads/upload_store.hpp"
 #include "notify/refresh_events.hpp"
-#include "text/console_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -57,10 +56,10 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
         co_await receive_parts(body, *boundary, store);
         if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
-        std::cerr << "upload from " << request.peer << " failed: " << console_safe(failure.what()) << std::endl;
+        log_line(LogStream::diagnostics, "upload from " + request.peer + " failed: " + failure.what());
         failed = fs_error_reply(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
-        std::cerr << "upload from " << request.peer << " failed: " << console_safe(error.what()) << std::endl;
+        log_line(LogStream::diagnostics, "upload from " + request.peer + " failed: " + error.what());
         failed = error_json(500, error.what());
     }
     if (failed) {

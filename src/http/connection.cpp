@@ -12,7 +12,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <cerrno>
-#include <iostream>
 #include <system_error>
 
 #include "http/dispatch.hpp"
@@ -22,6 +21,7 @@
 #include "http/socket_body.hpp"
 #include "net/client_ledger.hpp"
 #include "platform/file_send.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -170,8 +170,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionEnv env) {
             const auto endpoint = socket.remote_endpoint(ec);
             const std::string peer =
                 ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-            std::cerr << "Exception occurred during processing of request from " << peer << ": " << error.what()
-                      << std::endl;
+            log_line(LogStream::diagnostics, "Exception occurred during processing of request from " + peer + ": " + error.what());
         }
     }
     boost::system::error_code ignored;

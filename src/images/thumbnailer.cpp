@@ -3,7 +3,6 @@
 #include <vips/vips8>
 
 #include <cerrno>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,7 +15,7 @@
 #include "images/facts/thumbnail_geometry.hpp"
 #include "images/vips_blob.hpp"
 #include "images/vips_runtime.hpp"
-#include "text/console_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -125,7 +124,7 @@ std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntrySt
 }
 
 void report_thumbnail_failure(std::string_view file_name, std::string_view text) {
-    std::cout << "  [Razorezi] Thumbnail error (" << console_safe(file_name) << "): " << console_safe(text) << std::endl;
+    log_line(LogStream::running, "  [Razorezi] Thumbnail error (" + std::string(file_name) + "): " + std::string(text));
 }
 
 std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size) {

@@ -1,8 +1,8 @@
 #include "net/event_loops.hpp"
+#include "text/console_log.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -27,7 +27,7 @@ void run_until_stopped(asio::io_context& context) {
             context.run();
             return;
         } catch (const std::exception& error) {
-            std::cerr << "Event loop: " << error.what() << std::endl;
+            log_line(LogStream::diagnostics, std::string("Event loop: ") + error.what());
         }
     }
 }

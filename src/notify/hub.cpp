@@ -1,13 +1,13 @@
 #include "notify/hub.hpp"
 
 #include <exception>
-#include <iostream>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/post.hpp>
 
 #include "notify/ws_listener.hpp"
 #include "notify/ws_session.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -36,7 +36,7 @@ void Hub::ws_broadcast(std::string_view message) {
         auto text = std::make_shared<const std::string>(message);
         asio::post(loop_, [this, text = std::move(text)] { send_to_clients(text); });
     } catch (const std::exception& error) {
-        std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
+        log_line(LogStream::diagnostics, std::string("WebSocket hub: broadcast dropped: ") + error.what());
     }
 }
 

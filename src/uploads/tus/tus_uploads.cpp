@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <iostream>
 #include <string_view>
 
 #include "uploads/tus/upload_id.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -26,7 +26,7 @@ TusUploads::TusUploads(std::shared_ptr<const Share> share, std::unique_ptr<Stagi
 void TusUploads::expire() {
     for (const auto& id : registry_.expire(now())) {
         if (auto removed = staging_->remove(id); !removed)
-            std::cerr << "expired upload " << id << " stays: " << describe(removed.error()) << std::endl;
+            log_line(LogStream::diagnostics, "expired upload " + id + " stays: " + describe(removed.error()));
     }
 }
 
