@@ -82,8 +82,8 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
         const Share& share = *services.share;
         auto built = build_archive(share, members_for(share, paths), services.archive_budget);
         if (!built) {
-            log_line(LogStream::running, "  \u274C ZIP error: " + std::string(built.refusal().detail));
-            return refusal_reply(built.refusal());
+            log_line(LogStream::running, "  \u274C ZIP error: " + std::string(built.error().detail));
+            return refusal_reply(built.error());
         }
         // Removed, with its share of the budget, when the reply has gone out or the client has gone.
         auto archive = std::make_shared<BuiltArchive>(std::move(*built));

@@ -128,9 +128,9 @@ boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodySt
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
     const auto created = create_upload(*uploads, creation.upload);
-    if (!created) co_return tus_refusal(created.refusal());
+    if (!created) co_return tus_refusal(created.error());
     const auto started = uploads->registry().begin_write(created->id, 0, uploads->now());
-    if (!started) co_return tus_refusal(started.refusal());
+    if (!started) co_return tus_refusal(started.error());
     // Not a conditional expression: GCC 12 miscompiles co_await inside one.
     std::optional<TransferEnd> transferred;
     if (has_body(request)) {
@@ -155,7 +155,7 @@ Response serve_tus_head(const Request& request, const EndpointServices& services
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) return without_body(not_served());
     const auto upload = uploads->registry().find(*id);
-    if (!upload) return without_body(tus_refusal(upload.refusal()));
+    if (!upload) return without_body(tus_refusal(upload.error()));
     Response response = described(tus_reply(200), *upload);
     response.headers.emplace_back("Upload-Length", std::to_string(upload->length));
     if (!upload->metadata.pairs.empty()) response.headers.emplace_back("Upload-Metadata", upload->metadata.pairs);
@@ -175,7 +175,7 @@ boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStr
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
     const auto started = uploads->registry().begin_write(*id, *offset, uploads->now());
-    if (!started) co_return tus_refusal(started.refusal());
+    if (!started) co_return tus_refusal(started.error());
     const bool too_long = request.content_length && *request.content_length > started->length - *offset;
     if (started->phase == UploadPhase::finished) {
         if (too_long || (!request.content_length && has_body(request)))
@@ -197,7 +197,7 @@ Response serve_tus_delete(const Request& request, const EndpointServices& servic
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) return not_served();
     const auto removed = uploads->registry().terminate(*id, uploads->now());
-    if (!removed) return tus_refusal(removed.refusal());
+    if (!removed) return tus_refusal(removed.error());
     if (auto gone = uploads->staging().remove(*id); !gone) return tus_error(500, describe(gone.error()));
     return tus_reply(204);
 }
