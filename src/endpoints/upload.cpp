@@ -54,7 +54,7 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
     std::optional<Response> failed;
     try {
         co_await receive_parts(body, *boundary, store);
-        if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
+        if (!store.saved().empty()) services.refresh.announce_refresh(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
         log_line(LogStream::diagnostics, "upload from " + request.peer + " failed: " + failure.what());
         failed = fs_error_reply(ShareUse::upload, failure.error);

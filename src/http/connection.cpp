@@ -129,7 +129,7 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, Progr
     parser.header_limit(HEADER_LIMIT);
     parser.body_limit(boost::none);
     {
-        IdleConnections::Ticket waiting(*env.idle, socket, client_of(socket));
+        ConnectionsAwaitingHead::Ticket waiting(*env.awaiting_head, socket, client_of(socket));
         boost::system::error_code ec;
         co_await http::async_read_header(socket, buffer, parser, redirect_error(use_awaitable, ec));
         waiting.release();

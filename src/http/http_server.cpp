@@ -73,7 +73,7 @@ std::chrono::seconds progress_deadline() {
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
     : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(std::in_place, loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        idle_.push_back(std::make_unique<IdleConnections>());
+        awaiting_head_.push_back(std::make_unique<ConnectionsAwaitingHead>());
         watches_.push_back(std::make_unique<ProgressWatches>());
     }
     bind_listener(*acceptor_, host, port);
@@ -95,7 +95,7 @@ void HttpServer::start() {
     started_ = true;
     asio::co_spawn(loops_.at(0), accept_loop(), [this](std::exception_ptr) { accept_ended_.set_value(); });
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::co_spawn(loops_.at(i), sweep(*idle_[i], *watches_[i]), asio::detached);
+        asio::co_spawn(loops_.at(i), sweep(*awaiting_head_[i], *watches_[i]), asio::detached);
     }
 }
 
@@ -117,7 +117,7 @@ void HttpServer::shutdown() {
 // connections that are doing something.
 void HttpServer::make_room() {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed(1); });
+        asio::post(loops_.at(i), [&awaiting = *awaiting_head_[i]] { awaiting.shed(1); });
     }
 }
 
@@ -138,13 +138,13 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{&services_, idle_[index].get(), watches_[index].get()};
+        ConnectionEnv env{&services_, awaiting_head_[index].get(), watches_[index].get()};
         asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }
 }
 
-asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& watches) {
+asio::awaitable<void> HttpServer::sweep(ConnectionsAwaitingHead& awaiting_head, ProgressWatches& watches) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     const auto every = std::min<std::chrono::steady_clock::duration>(SWEEP_EVERY, progress_deadline_ / 2);
     for (;;) {
@@ -153,7 +153,7 @@ asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& 
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         const auto now = std::chrono::steady_clock::now();
-        idle.close_waiting_since(now - HEAD_DEADLINE);
+        awaiting_head.close_waiting_since(now - HEAD_DEADLINE);
         watches.close_stalled_since(now - progress_deadline_);
     }
 }

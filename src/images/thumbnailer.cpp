@@ -75,12 +75,12 @@ platform::EntryStatus regular_file_info(platform::NativeFile fd) {
 }  // namespace
 
 Thumbnailer::Thumbnailer(ThumbnailLimits limits)
-    : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes), failures_(limits.failure_bytes) {}
+    : limits_(limits), limiter_(limits.decode_slots), made_(limits.cache_bytes), failures_(limits.failure_bytes) {}
 
 std::string Thumbnailer::make(platform::NativeFile fd, int side) {
     const platform::EntryStatus info = regular_file_info(fd);
     const ThumbnailKey key = thumbnail_key(info, side);
-    if (auto cached = cache_.find(key)) return std::move(*cached);
+    if (auto cached = made_.find(key)) return std::move(*cached);
     if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
     std::string jpeg;
     try {
@@ -93,7 +93,7 @@ std::string Thumbnailer::make(platform::NativeFile fd, int side) {
         failures_.store(key, failure_text(error));
         throw;
     }
-    cache_.store(key, jpeg);
+    made_.store(key, jpeg);
     return jpeg;
 }
 
@@ -102,7 +102,7 @@ std::optional<std::string> Thumbnailer::made_before(platform::NativeFile fd, int
     if (platform::status_of(fd, info) != 0 || !info.is_file()) return std::nullopt;
     const ThumbnailKey key = thumbnail_key(info, side);
     if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
-    return cache_.find(key);
+    return made_.find(key);
 }
 
 std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntryStatus& info, int side) {

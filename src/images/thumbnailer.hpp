@@ -10,7 +10,7 @@
 
 #include "images/decode_limiter.hpp"
 #include "images/facts/decode_time_limit.hpp"
-#include "images/thumbnail_cache.hpp"
+#include "images/thumbnail_memory.hpp"
 
 namespace razorezi {
 
@@ -61,15 +61,15 @@ public:
     // when it must be made (or the file cannot be told apart: make says why).
     std::optional<std::string> made_before(platform::NativeFile fd, int side);
 
-    const ThumbnailCache& cache() const { return cache_; }
+    const ThumbnailMemory& made() const { return made_; }
 
 private:
     std::string render(platform::NativeFile fd, const platform::EntryStatus& info, int side);
 
     const ThumbnailLimits limits_;
     DecodeLimiter limiter_;
-    ThumbnailCache cache_;
-    ThumbnailCache failures_;  // the reasons, under the key of what failed
+    ThumbnailMemory made_;      // the JPEGs, under the key of what they show
+    ThumbnailMemory failures_;  // the reasons, under the key of what failed
 };
 
 // JPEG bytes of a size x size thumbnail of the image open in `fd` (named

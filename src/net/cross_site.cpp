@@ -22,7 +22,9 @@ std::string authority_key(std::string_view authority) {
     return key;
 }
 
-bool names_this_server(std::string_view origin, std::optional<std::string_view> host) {
+// Whether `origin` ("http://host[:port]") names the authority the request's
+// Host header names: the page of this very server.
+bool origin_matches_host(std::string_view origin, std::optional<std::string_view> host) {
     constexpr std::string_view SCHEME = "http://";
     const std::string text = lower(trimmed(origin));
     if (!host || !text.starts_with(SCHEME)) return false;
@@ -35,7 +37,7 @@ bool names_this_server(std::string_view origin, std::optional<std::string_view> 
 
 bool is_cross_site(const RequestSite& site) {
     if (site.fetch_site && lower(trimmed(*site.fetch_site)) == "cross-site") return true;
-    return site.origin && !names_this_server(*site.origin, site.host);
+    return site.origin && !origin_matches_host(*site.origin, site.host);
 }
 
 }  // namespace razorezi

@@ -46,7 +46,6 @@ std::size_t EventLoops::default_count() {
 
 asio::io_context& EventLoops::at(std::size_t index) { return loops_.at(index)->context; }
 
-asio::io_context& EventLoops::next() { return loops_[next_++ % loops_.size()]->context; }
 
 void EventLoops::start() {
     if (started_) return;

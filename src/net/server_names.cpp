@@ -51,7 +51,7 @@ bool is_loopback(const std::string& canonical) {
 ServerNames::ServerNames(std::string computer_name, AddressSource addresses, std::function<Clock::time_point()> now)
     : computer_name_(lower(computer_name)), addresses_(std::move(addresses)), now_(std::move(now)) {}
 
-bool ServerNames::names_this_server(std::string_view host) const {
+bool ServerNames::answers_to(std::string_view host) const {
     const std::string name = host_part(host);
     if (name.empty()) return false;
     if (const std::string address = canonical_address(name); !address.empty())

@@ -30,7 +30,7 @@ void Hub::send_to_clients(const std::shared_ptr<const std::string>& message) {
     for (const auto& session : clients_.snapshot()) session->send(message);
 }
 
-void Hub::ws_broadcast(std::string_view message) {
+void Hub::announce_refresh(std::string_view message) {
     if (clients_.empty()) return;
     try {
         auto text = std::make_shared<const std::string>(message);

@@ -13,13 +13,13 @@ class RefreshSink {
 public:
     virtual ~RefreshSink() = default;
     // Returns at once and never blocks the caller; the reply never depends on it.
-    virtual void ws_broadcast(std::string_view message) = 0;
+    virtual void announce_refresh(std::string_view message) = 0;
 };
 
 // For a process whose hub could not start: events go nowhere.
 class NoRefresh final : public RefreshSink {
 public:
-    void ws_broadcast(std::string_view) override {}
+    void announce_refresh(std::string_view) override {}
 };
 
 }  // namespace razorezi

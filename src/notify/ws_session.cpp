@@ -61,7 +61,7 @@ void WsSession::run() {
 void WsSession::on_handshake_request(beast::error_code ec) {
     if (ec) return;
     const auto host = field_of(handshake_, http::field::host);
-    if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
+    if (host && !names_.answers_to(*host)) return refuse(421, "This server does not answer to that host name");
     const auto origin = field_of(handshake_, http::field::origin);
     if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
     boost::system::error_code peer_ec;
@@ -86,7 +86,7 @@ void WsSession::on_handshake_request(beast::error_code ec) {
 bool WsSession::is_own_page(std::string_view origin) const {
     constexpr std::string_view SCHEME = "http://";
     if (!origin.starts_with(SCHEME)) return false;
-    return names_.names_this_server(origin.substr(SCHEME.size()));
+    return names_.answers_to(origin.substr(SCHEME.size()));
 }
 
 // Answers the handshake with a JSON error and closes; the session never

@@ -47,7 +47,7 @@ TransferEnd place(TusUploads& uploads, const UploadState& upload, RefreshSink& r
         return {UploadRefusal{500, describe(placed.error())}, upload.offset, upload.expires};
     }
     uploads.registry().finish(upload.id, uploads.now());
-    refresh.ws_broadcast(REFRESH_UPLOAD);
+    refresh.announce_refresh(REFRESH_UPLOAD);
     return {std::nullopt, upload.offset, upload.expires};
 }
 

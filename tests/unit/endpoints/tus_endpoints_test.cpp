@@ -54,7 +54,7 @@ private:
 };
 
 struct RecordedEvents final : RefreshSink {
-    void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    void announce_refresh(std::string_view message) override { events.emplace_back(message); }
     std::vector<std::string> events;
 };
 

@@ -50,7 +50,7 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
 
     const std::string first = thumbnailer.make(open_file(path).get(), 200);
     EXPECT_EQ(first.substr(0, 3), "\xFF\xD8\xFF");
-    EXPECT_EQ(thumbnailer.cache().entries(), 1u);
+    EXPECT_EQ(thumbnailer.made().entries(), 1u);
 
     temp.file("photo.png", std::string(png.size(), 'x'));  // same inode and size, no image any more
     set_mtime(path, {1700000000, 0});
@@ -58,7 +58,7 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
 
     set_mtime(path, {1700000000, 1});
     EXPECT_THROW(thumbnailer.make(open_file(path).get(), 200), std::runtime_error);
-    EXPECT_EQ(thumbnailer.cache().entries(), 1u);  // failures are not kept
+    EXPECT_EQ(thumbnailer.made().entries(), 1u);  // failures are not kept
 }
 
 // Proved like the cache: the file turns into a picture while its size and
