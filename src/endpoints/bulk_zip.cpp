@@ -89,15 +89,13 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
         auto archive = std::make_shared<BuiltArchive>(std::move(*built));
         const auto size = archive->size();
         std::shared_ptr<const platform::UniqueFile> fd(archive, &archive->handle());
-        Response response;
+        Response response =
+            sized_reply(200, "application/zip", FileRange{std::move(fd), 0, size, archive},
+                        {{"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
         response.on_finish = [size](const std::exception* failure) {
             if (failure) log_line(LogStream::running, "  \u274C ZIP error: " + std::string(failure->what()));
             else log_line(LogStream::running, "  \u2705 ZIP served (" + human_size(size) + ")");
         };
-        response.headers = {{"Content-Type", "application/zip"},
-                            {"Content-Length", std::to_string(size)},
-                            {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}};
-        response.body = FileRange{std::move(fd), 0, size, archive};
         return response;
     } catch (const TempFileError&) {
         throw;  // the request ends without a reply

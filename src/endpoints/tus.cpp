@@ -103,7 +103,7 @@ Response created_reply(const UploadState& upload, const TransferEnd& end) {
     response.headers.emplace_back("Location", std::string(TUS_PATH) + upload.id);
     add_offset(response, end.offset);
     add_expiry(response, end.expires);
-    response.headers.emplace_back("Content-Length", "0");
+    add_content_length(response);  // no body follows
     return response;
 }
 
