@@ -81,7 +81,7 @@ Creation creation_of(const Request& request) {
         creation.refusal = tus_error(413, "The body runs past the upload's length");
         return creation;
     }
-    creation.upload = NewUpload{*length, client_address(request), *metadata};
+    creation.upload = NewUpload{*length, request.client, *metadata};
     return creation;
 }
 

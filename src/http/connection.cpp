@@ -56,19 +56,30 @@ std::optional<Response> head_failure(const boost::system::error_code& ec, const 
     return server_error(400);
 }
 
-Request request_of(const RequestParser& parser, const tcp::socket& socket) {
+// Who is at the other end, taken once as the connection starts.
+struct PeerAddress {
+    std::string client;                // the address alone ("" when unknown)
+    std::string peer = "unknown peer";  // "ip:port", for failure reports
+};
+
+PeerAddress peer_of(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return {};
+    PeerAddress address{endpoint.address().to_string()};
+    address.peer = address.client + ":" + std::to_string(endpoint.port());
+    return address;
+}
+
+Request request_of(const RequestParser& parser, const PeerAddress& address) {
     const auto& head = parser.get();
     Request request;
     request.method = std::string(head.method_string());
     request.target = std::string(head.target());
     request.fields = head.base();
     if (const auto length = parser.content_length()) request.content_length = *length;
-    boost::system::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    if (!ec) {
-        request.client = endpoint.address().to_string();
-        request.peer = request.client + ":" + std::to_string(endpoint.port());
-    }
+    request.client = address.client;
+    request.peer = address.peer;
     return request;
 }
 
@@ -117,19 +128,14 @@ asio::awaitable<void> linger(tcp::socket& socket) {
     co_await (drain() || timer.async_wait(redirect_error(use_awaitable, ec)));
 }
 
-std::string client_of(const tcp::socket& socket) {
-    boost::system::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    return ec ? std::string() : endpoint.address().to_string();
-}
-
-asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, ProgressWatches::Watch& watch) {
+asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, const PeerAddress& address,
+                            ProgressWatches::Watch& watch) {
     boost::beast::flat_buffer buffer(READ_BUFFER_LIMIT);
     RequestParser parser;
     parser.header_limit(HEADER_LIMIT);
     parser.body_limit(boost::none);
     {
-        ConnectionsAwaitingHead::Ticket waiting(*env.awaiting_head, socket, client_of(socket));
+        ConnectionsAwaitingHead::Ticket waiting(*env.awaiting_head, socket, address.client);
         boost::system::error_code ec;
         co_await http::async_read_header(socket, buffer, parser, redirect_error(use_awaitable, ec));
         waiting.release();
@@ -139,7 +145,7 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, Progr
         }
     }
     if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505), watch);
-    Request request = request_of(parser, socket);
+    Request request = request_of(parser, address);
     // A busy connection holds its socket and maybe a file: one address may
     // hold only its share of the descriptor table.
     const auto hold = env.services->clients.take(request.client, HTTP_CONNECTION_DESCRIPTORS);
@@ -161,17 +167,14 @@ asio::awaitable<void> serve(tcp::socket& socket, const ConnectionEnv& env, Progr
 
 asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionEnv env) {
     ProgressWatches::Watch watch(*env.watches, socket);
+    const PeerAddress address = peer_of(socket);
     try {
-        co_await serve(socket, env, watch);
+        co_await serve(socket, env, address, watch);
     } catch (const std::exception& error) {
         // One closed for moving nothing is not worth a line.
-        if (!watch.stalled()) {
-            boost::system::error_code ec;
-            const auto endpoint = socket.remote_endpoint(ec);
-            const std::string peer =
-                ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-            log_line(LogStream::diagnostics, "Exception occurred during processing of request from " + peer + ": " + error.what());
-        }
+        if (!watch.stalled())
+            log_line(LogStream::diagnostics,
+                     "Exception occurred during processing of request from " + address.peer + ": " + error.what());
     }
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_both, ignored);
