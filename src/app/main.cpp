@@ -13,8 +13,7 @@ namespace {
 
 void print_banner() {
     const std::string rule(55, '=');
-    for (const std::string& line : {std::string(), rule, std::string("  Razorezi \u2013 Elite LAN File Sharing"), rule, std::string()})
-        razorezi::log_line(razorezi::LogStream::running, line);
+    razorezi::log_lines(razorezi::LogStream::running, {"", rule, "  Razorezi \u2013 Elite LAN File Sharing", rule, ""});
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ void Runtime::start_servers(const Config& config) {
     }
     http_ = std::make_unique<HttpServer>("0.0.0.0", config.http_port, std::move(services), loops_);
     http_->start();
-    log_line(LogStream::running, "  \u2705 Razorezi running \u2192 " + lan_url(config));
-    log_line(LogStream::running, "  \U0001F4C1 Sharing : " + config.share_dir.value_or(""));
+    log_lines(LogStream::running, {"  \u2705 Razorezi running \u2192 " + lan_url(config),
+                                   "  \U0001F4C1 Sharing : " + config.share_dir.value_or("")});
     announce(config);
     print_other_addresses(config);
 }
@@ -166,14 +166,15 @@ void Runtime::announce(const Config& config) {
 // The running line shows the chosen address; these follow it: the name on
 // the network, then every other address with its interface.
 void Runtime::print_other_addresses(const Config& config) const {
+    std::vector<std::string> lines;
     if (const std::string name = network_name(); !name.empty())
-        log_line(LogStream::running, "  \U0001F3F7\uFE0F Name    : " + url_at(config, name));
+        lines.push_back("  \U0001F3F7\uFE0F Name    : " + url_at(config, name));
     for (const auto& other : config.lan_addresses) {
         if (other.address == config.lan_ip) continue;
-        log_line(LogStream::running, "  \U0001F517 Also at : " + url_at(config, url_host(other.address)) + " (" +
-                                         other.interface_name + (other.virtual_adapter ? ", virtual or VPN adapter" : "") +
-                                         ")");
+        lines.push_back("  \U0001F517 Also at : " + url_at(config, url_host(other.address)) + " (" +
+                        other.interface_name + (other.virtual_adapter ? ", virtual or VPN adapter" : "") + ")");
     }
+    if (!lines.empty()) log_lines(LogStream::running, lines);
 }
 
 void Runtime::show_address(const Config& config) {

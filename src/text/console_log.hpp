@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace razorezi {
 
@@ -19,5 +21,8 @@ enum class LogStream {
 // terminal; the line is written whole (lines of several threads never
 // mix) and flushed.
 void log_line(LogStream stream, std::string_view text);
+// Prints lines that belong together in one write, each escaped as above:
+// a reader of the stream sees all of them or none yet.
+void log_lines(LogStream stream, const std::vector<std::string>& lines);
 
 }  // namespace razorezi

@@ -47,5 +47,11 @@ TEST(LogLine, EachStreamGetsItsLinesWithOutsideTextEscaped) {
     }
 }
 
+TEST(LogLines, WritesLinesThatBelongTogetherAtOnceEachEscaped) {
+    const Captured out(std::cout);
+    log_lines(LogStream::running, {"  running at http://10.0.0.2:8000", "  Sharing : /home/\x1b[31mred", ""});
+    EXPECT_EQ(out.text(), "  running at http://10.0.0.2:8000\n  Sharing : /home/\\x1b[31mred\n\n");
+}
+
 }  // namespace
 }  // namespace razorezi
