@@ -16,6 +16,7 @@
 #include "http/connection.hpp"
 #include "platform/listener.hpp"
 #include "platform/process.hpp"
+#include "text/decimal.hpp"
 
 namespace razorezi {
 
@@ -62,11 +63,8 @@ std::size_t connection_descriptors(std::size_t limit) {
 }
 
 std::chrono::seconds progress_deadline() {
-    if (const char* text = std::getenv("RAZOREZI_PROGRESS_DEADLINE_SECONDS")) {
-        char* end = nullptr;
-        const long seconds = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
-    }
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_PROGRESS_DEADLINE_SECONDS"))
+        return std::chrono::seconds(*seconds);
     return PROGRESS_DEADLINE;
 }
 

@@ -1,11 +1,10 @@
 #include "uploads/tus/tus_uploads.hpp"
 
-#include <charconv>
-#include <cstdlib>
 #include <string_view>
 
 #include "uploads/tus/upload_id.hpp"
 #include "text/console_log.hpp"
+#include "text/decimal.hpp"
 
 namespace razorezi {
 
@@ -37,13 +36,8 @@ void TusUploads::close() {
 
 UploadLimits configured_upload_limits() {
     UploadLimits limits;
-    const char* text = std::getenv("RAZOREZI_TUS_EXPIRY_SECONDS");
-    if (text == nullptr) return limits;
-    const std::string_view value(text);
-    long long seconds = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (error == std::errc() && end == value.data() + value.size() && seconds > 0)
-        limits.expiry = std::chrono::seconds(seconds);
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_TUS_EXPIRY_SECONDS"))
+        limits.expiry = std::chrono::seconds(*seconds);
     return limits;
 }
 
