@@ -57,7 +57,7 @@ struct Creation {
     std::optional<Response> refusal;
 };
 
-Creation creation_of(const Request& request) {
+Creation creation_of(const Request& request, const Share& share) {
     Creation creation;
     const auto length = parse_byte_count(request.header("Upload-Length").value_or(""));
     if (!length) {
@@ -69,7 +69,7 @@ Creation creation_of(const Request& request) {
         creation.refusal = tus_error(400, "Invalid Upload-Metadata");
         return creation;
     }
-    if (!storage_names_fit(*metadata)) {
+    if (!storage_names_fit(share, *metadata)) {
         creation.refusal = tus_error(400, "File name too long");
         return creation;
     }
@@ -123,7 +123,7 @@ Response serve_tus_options(const Request&, const EndpointServices& services) {
 boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodyStream& body,
                                                   const EndpointServices& services) {
     if (auto refused = version_refusal(request)) co_return std::move(*refused);
-    Creation creation = creation_of(request);
+    Creation creation = creation_of(request, *services.share);
     if (creation.refusal) co_return std::move(*creation.refusal);
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();

@@ -33,9 +33,14 @@ UploadFolder upload_folder(const Share& share, std::string_view dir) {
     return {location->path, std::string(dir)};
 }
 
+std::vector<std::string> stored_components(const UploadFolder& folder, std::string_view sent_name,
+                                           std::string_view stamp) {
+    return storage_components(strip_folder_prefix(sent_name, folder.sent), stamp);
+}
+
 FsResult<PlacedFile> place_file(const Share& share, const UploadFolder& folder, std::string_view sent_name,
                                 std::string_view stamp, const NameClaim& claim) {
-    auto components = storage_components(strip_folder_prefix(sent_name, folder.sent), stamp);
+    auto components = stored_components(folder, sent_name, stamp);
     const std::vector<std::string> folders(components.begin(), components.end() - 1);
     std::vector<std::string> made;
     auto opened = share.make_folders(folder.path, folders, made);

@@ -21,6 +21,12 @@ struct UploadFolder {
 // share folder otherwise (an empty or unusable `dir` is passed over).
 UploadFolder upload_folder(const Share& share, std::string_view dir);
 
+// The components a file sent as `sent_name` is stored under below
+// `folder`: a prefix the page adds for the open folder removed, the rest
+// cut into folders and made safe, `stamp` before the first.
+std::vector<std::string> stored_components(const UploadFolder& folder, std::string_view sent_name,
+                                           std::string_view stamp);
+
 // Takes `name` in the open `folder` for the upload's bytes (creating a new
 // file there, or moving a finished file in): done, EEXIST when something
 // holds the name already, or the failure.
@@ -34,9 +40,8 @@ struct PlacedFile {
     std::vector<std::string> made;   // folders made for it, share-relative, outermost first
 };
 
-// The one placement step of both upload paths: the sent name cut into
-// folders and made safe, `stamp` before its first component, a prefix the
-// page adds for the open folder removed, the folders made below `folder`
+// The one placement step of both upload paths: the stored components of
+// the sent name (above), the folders made below `folder`
 // through the share (a planted link cannot lead out), and the last
 // component claimed, with a counter prefix ("1_", "2_", ...) while its name
 // is taken: nothing is ever replaced. On failure the folders it made are

@@ -13,9 +13,9 @@ constexpr std::size_t COUNTER_ROOM = 8;
 
 }  // namespace
 
-bool storage_names_fit(const UploadMetadata& metadata) {
+bool storage_names_fit(const Share& share, const UploadMetadata& metadata) {
     const std::string stamp = upload_time_stamp_now();
-    const auto components = storage_components(metadata.filename, stamp);
+    const auto components = stored_components(upload_folder(share, metadata.dir), metadata.filename, stamp);
     for (const auto& component : components) {
         if (!platform::name_fits(component + std::string(COUNTER_ROOM, '0'))) return false;
     }
