@@ -86,8 +86,11 @@ std::vector<LanAddress> rank_lan_addresses(const std::vector<platform::Interface
 }
 
 std::string url_host(std::string_view address) {
-    if (address.find(':') != std::string_view::npos) return "[" + std::string(address) + "]";
-    return std::string(address);
+    if (address.find(':') == std::string_view::npos) return std::string(address);
+    std::string bracketed;  // built step by step: GCC 12 misreads "[" + string as an overlapping copy
+    bracketed.reserve(address.size() + 2);
+    bracketed.append(1, '[').append(address).append(1, ']');
+    return bracketed;
 }
 
 }  // namespace razorezi
