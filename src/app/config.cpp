@@ -1,4 +1,5 @@
 #include "app/config.hpp"
+#include "text/decimal.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,13 +9,7 @@ namespace razorezi {
 
 namespace {
 
-bool is_four_digits(std::string_view text) {
-    if (text.size() != 4) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
+bool is_four_digits(std::string_view text) { return text.size() == 4 && all_digits(text); }
 
 }  // namespace
 

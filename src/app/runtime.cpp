@@ -1,7 +1,6 @@
 #include "app/runtime.hpp"
 
 #include <chrono>
-#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "platform/process.hpp"
 #include "access/session_cookie.hpp"
 #include "share/share.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -123,8 +123,8 @@ void Runtime::start_hub_once(int port) {
         hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_, identity_,
                                      [this] { return board_.welcome(); });
     } catch (const boost::system::system_error& error) {
-        std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
-                  << error.code().message() << std::endl;
+        log_line(LogStream::diagnostics, "WebSocket hub cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                                 error.code().message());
     }
     boost::asio::co_spawn(loops_.at(0), return_free_memory_now_and_then(), boost::asio::detached);
     loops_.start();
@@ -140,7 +140,7 @@ void Runtime::start_uploads(const std::shared_ptr<const Share>& share) {
     uploads_.reset();
     auto opened = TusUploads::open(share, configured_upload_limits(), [] { return UploadClock::now(); });
     if (!opened) {
-        std::cerr << "Resumable uploads are off: " << describe(opened.error()) << std::endl;
+        log_line(LogStream::diagnostics, "Resumable uploads are off: " + describe(opened.error()));
         return;
     }
     uploads_ = std::move(*opened);
@@ -205,8 +205,8 @@ void Runtime::start_servers(const Config& config) {
     }
     http_ = std::make_unique<HttpServer>("0.0.0.0", config.http_port, std::move(services), loops_);
     http_->start();
-    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url(config) << "\n"
-              << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
+    log_lines(LogStream::running, {"  \u2705 Razorezi running \u2192 " + lan_url(config),
+                                   "  \U0001F4C1 Sharing : " + config.share_dir.value_or("")});
     announce(config);
     print_other_addresses(config);
     if (config.secure) {
@@ -218,8 +218,8 @@ void Runtime::start_servers(const Config& config) {
         refresh_certificate(*identity_, certificate_names(config, announced));
         print_secure_lines(*identity_, config);
     }
-    std::cout << "  \U0001F6E1\uFE0F Access  : " << access_mode_name(config.access) << " \u2014 "
-              << access_mode_summary(config.access) << std::endl;
+    log_line(LogStream::running, "  \U0001F6E1\uFE0F Access  : " + std::string(access_mode_name(config.access)) +
+                                     " \u2014 " + std::string(access_mode_summary(config.access)));
 }
 
 // Only where other devices could reach the share: a computer without an
@@ -248,14 +248,15 @@ void Runtime::admit_to_hub(AccessMode mode) {
 // The running line shows the chosen address; these follow it: the name on
 // the network, then every other address with its interface.
 void Runtime::print_other_addresses(const Config& config) const {
+    std::vector<std::string> lines;
     if (const std::string name = network_name(); !name.empty())
-        std::cout << "  \U0001F3F7\uFE0F Name    : " << url_at(config, name) << "\n";
+        lines.push_back("  \U0001F3F7\uFE0F Name    : " + url_at(config, name));
     for (const auto& other : config.lan_addresses) {
         if (other.address == config.lan_ip) continue;
-        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " ("
-                  << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
+        lines.push_back("  \U0001F517 Also at : " + url_at(config, url_host(other.address)) + " (" +
+                        other.interface_name + (other.virtual_adapter ? ", virtual or VPN adapter" : "") + ")");
     }
-    std::cout << std::flush;
+    if (!lines.empty()) log_lines(LogStream::running, lines);
 }
 
 RefreshSink& Runtime::events() { return hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_; }
@@ -282,7 +283,7 @@ std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::
         events().send_event(file_sent_event(sent));
         names.push_back(sent.name);
     }
-    if (!names.empty()) events().ws_broadcast(REFRESH_UPLOAD);
+    if (!names.empty()) events().announce_refresh(REFRESH_UPLOAD);
     return names;
 }
 

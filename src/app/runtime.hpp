@@ -31,10 +31,10 @@
 
 namespace razorezi {
 
-// Owns what serves the share: the event loops, the worker pool, the hub, the
-// HTTP server and the state their requests share (PIN throttle, archive
-// budget, thumbnailer, resumable uploads), and hands each part what it
-// needs. One per process; everything stops with it.
+// Owns what serves the share: the event loops, the three sets of worker
+// threads (pool, pictures, archives), the hub, the HTTP server and the
+// state their requests share (PIN throttle, archive budget, thumbnailer,
+// resumable uploads), and hands each part what it needs. One per process; everything stops with it.
 class Runtime {
 public:
     // `registrar` announces the share on the network (the system's
@@ -106,7 +106,7 @@ private:
     MemoryBudgets memory_;
     ClientLedger ledger_;
     std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
-    // Destroyed after the loops and the pool: their queued work may still
+    // Destroyed after the loops and the workers: their queued work may still
     // refer to the server and to the state above. Their listeners are
     // released before (~Runtime).
     std::unique_ptr<HttpServer> http_;

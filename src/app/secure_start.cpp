@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 
 #include "net/lan_addresses.hpp"
 #include "platform/network_names.hpp"
 #include "platform/private_files.hpp"
 #include "secure/local_ranges.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -72,27 +72,27 @@ void refresh_certificate(secure::ServerIdentity& identity, const CertificateName
     std::string failure;
     if (identity.refresh(names.addresses, names.dns_names, std::chrono::system_clock::now(), failure)) {
         const auto made = identity.certificate();
-        std::cout << "  \U0001F510 Certificate for: " << joined(made->dns_names) << ", " << joined(made->addresses)
-                  << std::endl;
+        log_line(LogStream::running,
+                 "  \U0001F510 Certificate for: " + joined(made->dns_names) + ", " + joined(made->addresses));
     } else if (!failure.empty()) {
-        std::cerr << "Secure mode: the server's certificate could not be made: " << failure << std::endl;
+        log_line(LogStream::diagnostics, "Secure mode: the server's certificate could not be made: " + failure);
     }
 }
 
 void print_secure_lines(const secure::ServerIdentity& identity, const Config& config) {
-    std::cout << "  \U0001F512 Secure  : CA fingerprint (SHA-256) " << identity.fingerprint() << "\n"
-              << "  \U0001F4F2 Trust   : " << trust_url(config) << "\n";
+    std::vector<std::string> lines = {"  \U0001F512 Secure  : CA fingerprint (SHA-256) " + identity.fingerprint(),
+                                      "  \U0001F4F2 Trust   : " + trust_url(config)};
     const auto files = authority_files();
     if (!files.empty()) {
-        std::cout << "  \U0001F5D1\uFE0F Forget  : delete " << files[0].string() << " and " << files[1].string()
-                  << " (devices must then remove the old authority)\n";
+        lines.push_back("  \U0001F5D1\uFE0F Forget  : delete " + files[0].string() + " and " + files[1].string() +
+                        " (devices must then remove the old authority)");
     }
     for (const auto& choice : address_choices(config)) {
         if (secure::is_local_address(choice.address)) continue;
-        std::cout << "  \u26A0\uFE0F Not secure at " << choice.address
-                  << ": not a local network address, the certificate cannot hold it\n";
+        lines.push_back("  \u26A0\uFE0F Not secure at " + choice.address +
+                        ": not a local network address, the certificate cannot hold it");
     }
-    std::cout << std::flush;
+    log_lines(LogStream::running, lines);
 }
 
 }  // namespace razorezi

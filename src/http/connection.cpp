@@ -12,7 +12,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <cerrno>
-#include <iostream>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "platform/file_read.hpp"
 #include "platform/file_send.hpp"
 #include "secure/server_identity.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -66,7 +66,22 @@ std::optional<Response> head_failure(const boost::system::error_code& ec, const 
     return server_error(400);
 }
 
-Request request_of(const RequestParser& parser, const tcp::socket& socket, bool over_tls) {
+// Who is at the other end, taken once as the connection starts.
+struct PeerAddress {
+    std::string client;                // the address alone ("" when unknown)
+    std::string peer = "unknown peer";  // "ip:port", for failure reports
+};
+
+PeerAddress peer_of(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return {};
+    PeerAddress address{endpoint.address().to_string()};
+    address.peer = address.client + ":" + std::to_string(endpoint.port());
+    return address;
+}
+
+Request request_of(const RequestParser& parser, const PeerAddress& address, bool over_tls) {
     const auto& head = parser.get();
     Request request;
     request.method = std::string(head.method_string());
@@ -74,12 +89,8 @@ Request request_of(const RequestParser& parser, const tcp::socket& socket, bool 
     request.fields = head.base();
     if (const auto length = parser.content_length()) request.content_length = *length;
     request.over_tls = over_tls;
-    boost::system::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    if (!ec) {
-        request.client = endpoint.address().to_string();
-        request.peer = request.client + ":" + std::to_string(endpoint.port());
-    }
+    request.client = address.client;
+    request.peer = address.peer;
     return request;
 }
 
@@ -151,18 +162,12 @@ asio::awaitable<void> linger(Stream& socket) {
     co_await (drain() || timer.async_wait(redirect_error(use_awaitable, ec)));
 }
 
-std::string client_of(const tcp::socket& socket) {
-    boost::system::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    return ec ? std::string() : endpoint.address().to_string();
-}
-
 // Serves one request on `socket` (the connection, or the TLS stream over
 // it). `waiting` holds the connection among those still waiting for a head
 // until the head has come.
 template <class Stream>
-asio::awaitable<void> serve(Stream& socket, const ConnectionEnv& env, ProgressWatches::Watch& watch,
-                            IdleConnections::Ticket& waiting) {
+asio::awaitable<void> serve(Stream& socket, const ConnectionEnv& env, const PeerAddress& address,
+                            ProgressWatches::Watch& watch, ConnectionsAwaitingHead::Ticket& waiting) {
     constexpr bool over_tls = std::is_same_v<Stream, TlsStream>;
     boost::beast::flat_buffer buffer(READ_BUFFER_LIMIT);
     RequestParser parser;
@@ -178,7 +183,7 @@ asio::awaitable<void> serve(Stream& socket, const ConnectionEnv& env, ProgressWa
         }
     }
     if (parser.get().version() >= 20) co_return co_await write_response(socket, server_error(505), watch);
-    Request request = request_of(parser, socket_of(socket), over_tls);
+    Request request = request_of(parser, address, over_tls);
     // A busy connection holds its socket and maybe a file: one address may
     // hold only its share of the descriptor table.
     const auto hold = env.services->clients.take(request.client, HTTP_CONNECTION_DESCRIPTORS);
@@ -201,13 +206,13 @@ asio::awaitable<void> serve(Stream& socket, const ConnectionEnv& env, ProgressWa
 // is answered). The handshake is part of the wait for a head: the same
 // deadline covers both, and a connection still in it is given up first
 // when descriptors run short. A handshake that fails closes the connection.
-asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env, ProgressWatches::Watch& watch,
-                                   IdleConnections::Ticket& waiting) {
+asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env, const PeerAddress& address,
+                                   ProgressWatches::Watch& watch, ConnectionsAwaitingHead::Ticket& waiting) {
     std::array<unsigned char, 1> first{};
     boost::system::error_code ec;
     co_await socket.async_receive(asio::buffer(first), tcp::socket::message_peek, redirect_error(use_awaitable, ec));
     if (ec) co_return;
-    if (first[0] != TLS_HANDSHAKE_RECORD) co_return co_await serve(socket, env, watch, waiting);
+    if (first[0] != TLS_HANDSHAKE_RECORD) co_return co_await serve(socket, env, address, watch, waiting);
     const auto context = env.services->secure->context();
     if (!context) co_return;
     // Each write over TLS is a record of its own (the reply's head, then its
@@ -217,7 +222,7 @@ asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env
     if (!stream.valid()) co_return;
     co_await stream.async_handshake(redirect_error(use_awaitable, ec));
     if (ec) co_return;
-    co_await serve(stream, env, watch, waiting);
+    co_await serve(stream, env, address, watch, waiting);
     stream.announce_close();
 }
 
@@ -225,20 +230,16 @@ asio::awaitable<void> serve_either(tcp::socket& socket, const ConnectionEnv& env
 
 asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionEnv env) {
     ProgressWatches::Watch watch(*env.watches, socket);
+    const PeerAddress address = peer_of(socket);
     try {
-        IdleConnections::Ticket waiting(*env.idle, socket, client_of(socket));
-        if (env.services->secure) co_await serve_either(socket, env, watch, waiting);
-        else co_await serve(socket, env, watch, waiting);
+        ConnectionsAwaitingHead::Ticket waiting(*env.awaiting_head, socket, address.client);
+        if (env.services->secure) co_await serve_either(socket, env, address, watch, waiting);
+        else co_await serve(socket, env, address, watch, waiting);
     } catch (const std::exception& error) {
         // One closed for moving nothing is not worth a line.
-        if (!watch.stalled()) {
-            boost::system::error_code ec;
-            const auto endpoint = socket.remote_endpoint(ec);
-            const std::string peer =
-                ec ? "unknown peer" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-            std::cerr << "Exception occurred during processing of request from " << peer << ": " << error.what()
-                      << std::endl;
-        }
+        if (!watch.stalled())
+            log_line(LogStream::diagnostics,
+                     "Exception occurred during processing of request from " + address.peer + ": " + error.what());
     }
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_both, ignored);

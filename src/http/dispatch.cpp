@@ -76,8 +76,8 @@ Response with_route_header(const Route& route, Response response) {
 // Runs the route's endpoint where the route says.
 asio::awaitable<Response> run_endpoint(const Route& route, const Request& request, BodyStream& body,
                                        const EndpointServices& services) {
-    if (route.streaming) {
-        Response response = co_await route.streaming(request, body, services);
+    if (route.async_endpoint) {
+        Response response = co_await route.async_endpoint(request, body, services);
         if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
         co_return response;
     }

@@ -16,8 +16,9 @@
 #include "http/connection.hpp"
 #include "platform/listener.hpp"
 #include "platform/process.hpp"
-
+#include "text/decimal.hpp"
 #include "uploads/tus/upload_registry.hpp"
+
 namespace razorezi {
 
 namespace asio = boost::asio;
@@ -64,29 +65,22 @@ std::size_t connection_descriptors(std::size_t limit) {
     return limit > 2 * DESCRIPTOR_RESERVE ? limit - DESCRIPTOR_RESERVE : limit / 2;
 }
 
-namespace {
-
-std::chrono::seconds seconds_from_environment(const char* name, std::chrono::seconds otherwise) {
-    if (const char* text = std::getenv(name)) {
-        char* end = nullptr;
-        const long seconds = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
-    }
-    return otherwise;
-}
-
-}  // namespace
-
 std::chrono::seconds progress_deadline() {
-    return seconds_from_environment("RAZOREZI_PROGRESS_DEADLINE_SECONDS", PROGRESS_DEADLINE);
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_PROGRESS_DEADLINE_SECONDS"))
+        return std::chrono::seconds(*seconds);
+    return PROGRESS_DEADLINE;
 }
 
-std::chrono::seconds head_deadline() { return seconds_from_environment("RAZOREZI_HEAD_DEADLINE_SECONDS", HEAD_DEADLINE); }
+std::chrono::seconds head_deadline() {
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_HEAD_DEADLINE_SECONDS"))
+        return std::chrono::seconds(*seconds);
+    return HEAD_DEADLINE;
+}
 
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
     : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), head_deadline_(head_deadline()), acceptor_(std::in_place, loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        idle_.push_back(std::make_unique<IdleConnections>());
+        awaiting_head_.push_back(std::make_unique<ConnectionsAwaitingHead>());
         watches_.push_back(std::make_unique<ProgressWatches>());
     }
     bind_listener(*acceptor_, host, port);
@@ -108,7 +102,7 @@ void HttpServer::start() {
     started_ = true;
     asio::co_spawn(loops_.at(0), accept_loop(), [this](std::exception_ptr) { accept_ended_.set_value(); });
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::co_spawn(loops_.at(i), sweep(*idle_[i], *watches_[i]), asio::detached);
+        asio::co_spawn(loops_.at(i), sweep(*awaiting_head_[i], *watches_[i]), asio::detached);
     }
 }
 
@@ -130,7 +124,7 @@ void HttpServer::shutdown() {
 // connections that are doing something.
 void HttpServer::make_room() {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed(1); });
+        asio::post(loops_.at(i), [&awaiting = *awaiting_head_[i]] { awaiting.shed(1); });
     }
 }
 
@@ -151,13 +145,13 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{&services_, idle_[index].get(), watches_[index].get()};
+        ConnectionEnv env{&services_, awaiting_head_[index].get(), watches_[index].get()};
         asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }
 }
 
-asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& watches) {
+asio::awaitable<void> HttpServer::sweep(ConnectionsAwaitingHead& awaiting_head, ProgressWatches& watches) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     const auto every = std::min<std::chrono::steady_clock::duration>(
         {SWEEP_EVERY, progress_deadline_ / 2, head_deadline_ / 2});
@@ -167,7 +161,7 @@ asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& 
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         const auto now = std::chrono::steady_clock::now();
-        idle.close_waiting_since(now - head_deadline_);
+        awaiting_head.close_waiting_since(now - head_deadline_);
         watches.close_stalled_since(now - progress_deadline_);
     }
 }

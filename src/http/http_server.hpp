@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "http/connection_registry.hpp"
+#include "http/connections_awaiting_head.hpp"
 #include "endpoints/endpoint_services.hpp"
 #include "http/progress_watch.hpp"
 #include "net/event_loops.hpp"
@@ -60,13 +60,13 @@ public:
 
 private:
     boost::asio::awaitable<void> accept_loop();
-    boost::asio::awaitable<void> sweep(IdleConnections& idle, ProgressWatches& watches);
+    boost::asio::awaitable<void> sweep(ConnectionsAwaitingHead& awaiting_head, ProgressWatches& watches);
     void make_room();
 
     EndpointServices services_;
     EventLoops& loops_;
     // One per loop, touched only on that loop's thread.
-    std::vector<std::unique_ptr<IdleConnections>> idle_;
+    std::vector<std::unique_ptr<ConnectionsAwaitingHead>> awaiting_head_;
     std::vector<std::unique_ptr<ProgressWatches>> watches_;
     std::chrono::seconds progress_deadline_;
     std::chrono::seconds head_deadline_;

@@ -7,7 +7,7 @@ namespace razorezi {
 
 std::optional<Response> misdirected_refusal(const Request& request, const EndpointServices& services) {
     const auto host = request.header("Host");
-    if (!host || services.names.names_this_server(*host)) return std::nullopt;
+    if (!host || services.names.answers_to(*host)) return std::nullopt;
     return error_json(421, "This server does not answer to that host name");
 }
 

@@ -58,9 +58,9 @@ const std::array<Route, 1> GET_AFTER_PREFIX = {{
 constexpr std::string_view TUS_COLLECTION = TUS_PATH.substr(0, TUS_PATH.size() - 1);
 
 constexpr Route tus(std::string_view method, std::string_view path, RouteUse use, bool prefix, Endpoint endpoint,
-                    StreamingEndpoint streaming) {
-    const BodyUse body = streaming ? BodyUse::streamed : BodyUse::none;
-    return Route{method, path, use, prefix, body, 0, RunOn::loop, endpoint, streaming, "Tus-Resumable", TUS_VERSION};
+                    AsyncEndpoint receiving) {
+    const BodyUse body = receiving ? BodyUse::streamed : BodyUse::none;
+    return Route{method, path, use, prefix, body, 0, RunOn::loop, endpoint, receiving, "Tus-Resumable", TUS_VERSION};
 }
 
 const std::array<Route, 18> OTHER = {{

@@ -30,7 +30,7 @@ enum class BodyUse {
 enum class RunOn { loop, pool, pictures, archives };
 
 using Endpoint = Response (*)(const Request&, const EndpointServices&);
-using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);
+using AsyncEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);
 
 struct Route {
     std::string_view method;
@@ -41,7 +41,10 @@ struct Route {
     std::size_t body_limit = 0;
     RunOn run_on = RunOn::loop;
     Endpoint endpoint = nullptr;
-    StreamingEndpoint streaming = nullptr;
+    // Runs instead of `endpoint` where the endpoint awaits: it reads the
+    // body as it arrives (BodyUse::streamed), or waits its turn elsewhere
+    // (a thumbnail's decode, on a bodiless route).
+    AsyncEndpoint async_endpoint = nullptr;
     // A header every reply of the route carries, the dispatch's own
     // refusals included (the protocol version of resumable uploads).
     std::string_view reply_header = {};

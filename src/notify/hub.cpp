@@ -2,13 +2,13 @@
 
 #include <exception>
 #include <functional>
-#include <iostream>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/post.hpp>
 
 #include "notify/ws_listener.hpp"
 #include "notify/ws_session.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -49,7 +49,7 @@ void Hub::send_held() {
     if (auto held = pacer_.due(RefreshPacer::Clock::now())) send_to_clients(std::move(*held));
 }
 
-void Hub::ws_broadcast(std::string_view message) {
+void Hub::announce_refresh(std::string_view message) {
     post_to_loop(message, [this](std::string text) { pace(std::move(text)); });
 }
 
@@ -62,7 +62,7 @@ void Hub::post_to_loop(std::string_view message, std::function<void(std::string)
     try {
         asio::post(loop_, [send = std::move(send), text = std::string(message)]() mutable { send(std::move(text)); });
     } catch (const std::exception& error) {
-        std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
+        log_line(LogStream::diagnostics, std::string("WebSocket hub: broadcast dropped: ") + error.what());
     }
 }
 

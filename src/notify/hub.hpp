@@ -43,7 +43,7 @@ public:
     // The loop must have stopped by now (its owner stops it first).
     ~Hub() override;
 
-    void ws_broadcast(std::string_view message) override;
+    void announce_refresh(std::string_view message) override;
     void send_event(std::string_view message) override;
 
     int port() const { return port_; }

@@ -1,9 +1,9 @@
 #include "notify/ws_listener.hpp"
 
 #include <chrono>
-#include <iostream>
 
 #include "notify/ws_session.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -51,7 +51,7 @@ void WsListener::on_accept(const boost::system::error_code& ec, boost::asio::ip:
         return accept_next();
     }
     if (ec == boost::asio::error::operation_aborted || !acceptor_.is_open()) return;
-    std::cerr << "WebSocket hub: accept failed: " << ec.message() << std::endl;
+    log_line(LogStream::diagnostics, "WebSocket hub: accept failed: " + ec.message());
     pause_.expires_after(ACCEPT_RETRY_PAUSE);
     pause_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->accept_next(); });
 }

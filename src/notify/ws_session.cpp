@@ -111,7 +111,7 @@ void WsSession::read_handshake_request() {
 void WsSession::on_handshake_request(beast::error_code ec) {
     if (ec) return;
     const auto host = field_of(handshake_, http::field::host);
-    if (host && !names_.names_this_server(*host)) return refuse(421, "This server does not answer to that host name");
+    if (host && !names_.answers_to(*host)) return refuse(421, "This server does not answer to that host name");
     const auto origin = field_of(handshake_, http::field::origin);
     if (origin && !is_own_page(*origin)) return refuse(403, "Requests from other web sites are refused");
     if (secure_ && std::holds_alternative<PlainLink>(ws_)) {
@@ -145,7 +145,7 @@ void WsSession::on_handshake_request(beast::error_code ec) {
 bool WsSession::is_own_page(std::string_view origin) const {
     const std::string_view scheme = std::holds_alternative<TlsLink>(ws_) ? "https://" : "http://";
     if (!origin.starts_with(scheme)) return false;
-    return names_.names_this_server(origin.substr(scheme.size()));
+    return names_.answers_to(origin.substr(scheme.size()));
 }
 
 // Answers the handshake with a JSON error and closes; the session never

@@ -77,7 +77,8 @@ def test_a_first_secure_start_serves_https_to_devices_trusting_its_own_authority
     moved = server.get("/api/meta")
     assert moved.status == 308, moved.status_line
     assert moved.header("Location") == f"https://{server.host}:{server.port}/api/meta"
-    assert not moved.body.lstrip().startswith(b"{"), moved.body[:80]
+    # Nothing of the record itself crosses in clear, only the refusal.
+    assert set(json.loads(moved.body)) == {"error"}, moved.body[:80]
 
     # The authority is kept in the user's configuration folder, private.
     folder = next((config / name for name in ("razorezi", "Razorezi") if (config / name).is_dir()), None)
