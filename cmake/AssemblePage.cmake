@@ -7,6 +7,7 @@
 #       becomes one <script type="module"> element holding start.js and every
 #       module it imports, directly or not, each after the modules it imports
 #       (the order in which the browser would run them).
+# A page may also have no code at all.
 # Paths are relative to the shell, so the shell also opens as it is, part by
 # part, for development (served over HTTP: browsers load no module from a
 # file:// address).
@@ -188,6 +189,9 @@ function(take_in_modules)
   string(REGEX MATCHALL "${entry_regex}" entries "${page}")
   list(LENGTH scripts script_count)
   list(LENGTH entries entry_count)
+  if(script_count EQUAL 0)
+    return()  # a page without code
+  endif()
   if(NOT entry_count EQUAL 1 OR NOT script_count EQUAL 1)
     refuse("${SHELL} must load its code as one entry module (<script type=\"module\" src=\"...\"></script>) and nothing else")
   endif()

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (!small_enough(bytes)) return 0;
     try {
-        const razorezi::BmpPixels pixels = razorezi::decode_bmp_pixels(bytes);
+        const razorezi::BmpPixels pixels = razorezi::decode_bmp_pixels(bytes, razorezi::DecodeTimeLimit::unlimited());
         if (pixels.width < 1 || pixels.height < 1 || (pixels.bands != 3 && pixels.bands != 4)) __builtin_trap();
         const auto expected = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) *
                               static_cast<std::size_t>(pixels.bands);

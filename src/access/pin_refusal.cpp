@@ -1,10 +1,10 @@
 #include "access/pin_refusal.hpp"
 
 #include <chrono>
-#include <iostream>
 #include <string>
 
 #include "access/pin_check.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -22,7 +22,7 @@ Response throttled(std::chrono::seconds retry_after) {
 std::optional<Response> pin_refusal(const Request& request, PinThrottle& throttle, std::string_view expected,
                                     std::string_view pin) {
     const PinVerdict verdict = throttle.test(request.client, [&] { return pin_matches(pin, expected); });
-    for (const auto& line : verdict.notices) std::cout << line + "\n" << std::flush;
+    for (const auto& line : verdict.notices) log_line(LogStream::running, line);
     switch (verdict.kind) {
         case PinVerdict::Kind::right:
             return std::nullopt;

@@ -1,4 +1,5 @@
 #include "app/config.hpp"
+#include "text/decimal.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,13 +9,7 @@ namespace razorezi {
 
 namespace {
 
-bool is_four_digits(std::string_view text) {
-    if (text.size() != 4) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
+bool is_four_digits(std::string_view text) { return text.size() == 4 && all_digits(text); }
 
 }  // namespace
 
@@ -32,12 +27,17 @@ std::optional<AccessMode> access_from_environment(std::string& error) {
     return std::nullopt;
 }
 
-Config start_config() { return Config{std::nullopt, default_pin(), AccessMode::full, 0, 0, "127.0.0.1", {}}; }
+Config start_config() { return Config{std::nullopt, default_pin(), AccessMode::full, 0, 0, "127.0.0.1", {}, false}; }
+
+bool secure_from_environment() {
+    const char* value = std::getenv("RAZOREZI_SECURE");
+    return value != nullptr && std::string_view(value) == "1";
+}
 
 std::string lan_url(const Config& config) { return url_at(config, url_host(config.lan_ip)); }
 
 std::string url_at(const Config& config, std::string_view host) {
-    return "http://" + std::string(host) + ":" + std::to_string(config.http_port);
+    return (config.secure ? "https://" : "http://") + std::string(host) + ":" + std::to_string(config.http_port);
 }
 
 std::vector<LanAddress> address_choices(const Config& config) {
@@ -51,7 +51,7 @@ std::vector<LanAddress> address_choices(const Config& config) {
 RunAddress run_address(const Config& config) { return {config.lan_ip, config.http_port, config.ws_port}; }
 
 std::string ws_url(const Config& config) {
-    return "ws://" + url_host(config.lan_ip) + ":" + std::to_string(config.ws_port);
+    return (config.secure ? "wss://" : "ws://") + url_host(config.lan_ip) + ":" + std::to_string(config.ws_port);
 }
 
 }  // namespace razorezi

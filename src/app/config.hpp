@@ -23,7 +23,11 @@ struct Config {
     int ws_port = 0;
     std::string lan_ip = "127.0.0.1";  // the chosen one of lan_addresses, or what detection found without them
     std::vector<LanAddress> lan_addresses;  // every address other devices may use, best first
+    bool secure = false;  // served over TLS from the computer's own certificate authority
 };
+
+// Whether the console run serves securely: RAZOREZI_SECURE set to "1".
+bool secure_from_environment();
 
 // The default delete PIN: RAZOREZI_DEFAULT_PIN when it holds four decimal
 // digits, otherwise "1234".
@@ -39,7 +43,8 @@ Config start_config();
 
 std::string lan_url(const Config& config);
 std::string ws_url(const Config& config);
-// The share's address at another host: "http://laptop.local:8080".
+// The share's address at another host: "http://laptop.local:8080"
+// ("https://..." in secure mode).
 std::string url_at(const Config& config, std::string_view host);
 
 // The addresses to choose from, in their order: lan_addresses, led by

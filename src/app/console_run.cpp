@@ -9,19 +9,14 @@
 #include "app/runtime.hpp"
 #include "platform/console.hpp"
 #include "platform/path_text.hpp"
+#include "text/console_log.hpp"
+#include "text/trimmed.hpp"
 
 namespace razorezi {
 
 namespace {
 
 constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
-
-std::string trim(std::string_view text, std::string_view chars) {
-    const size_t first = text.find_first_not_of(chars);
-    if (first == std::string_view::npos) return "";
-    const size_t last = text.find_last_not_of(chars);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // One answer; the end of input counts as an empty answer.
 std::string prompt(std::istream& in, std::string_view question) {
@@ -50,33 +45,36 @@ int run_console(std::istream& in, Config& config) {
     }
     config.access = *access;
     std::cout << "\nEnter the full path to the folder you want to share:\n";
-    const std::string folder = trim(trim(prompt(in, "  Folder: "), WHITESPACE), "\"");
+    const std::string answer = prompt(in, "  Folder: ");
+    const std::string folder(trimmed(trimmed(answer, WHITESPACE), "\""));
     if (folder.empty()) {
-        std::cout << "No folder. Exiting." << std::endl;
+        log_line(LogStream::running, "No folder. Exiting.");
         return 0;
     }
     if (!is_folder(folder)) {
-        std::cout << "Not a directory: " << folder << std::endl;
+        log_line(LogStream::running, "Not a directory: " + folder);
         return 1;
     }
-    const std::string pin_answer = trim(prompt(in, "  Delete PIN (Enter for '" + default_pin() + "'): "), WHITESPACE);
+    const std::string pin_line = prompt(in, "  Delete PIN (Enter for '" + default_pin() + "'): ");
+    const std::string pin_answer(trimmed(pin_line, WHITESPACE));
 
     config.share_dir = platform::utf8_of(std::filesystem::canonical(std::filesystem::absolute(platform::path_of_utf8(folder))));
     config.pin = pin_answer.empty() ? default_pin() : pin_answer;
+    config.secure = secure_from_environment();
 
     platform::InterruptWait interrupt;
     Runtime runtime;
     try {
         runtime.start_servers(config);
     } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
+        log_line(LogStream::diagnostics, error.what());
         return 1;
     }
     open_browser(lan_url(config));
-    std::cout << "  Press Ctrl+C to stop.\n" << std::endl;
+    log_lines(LogStream::running, {"  Press Ctrl+C to stop.", ""});
 
     interrupt.wait();
-    std::cout << "\n  \U0001F44B Razorezi stopped." << std::endl;
+    log_lines(LogStream::running, {"", "  \U0001F44B Razorezi stopped."});
     runtime.shutdown();
     return 0;
 }

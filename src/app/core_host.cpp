@@ -4,6 +4,7 @@
 
 #include "app/browser.hpp"
 #include "app/config.hpp"
+#include "app/secure_start.hpp"
 #include "about/identity.hpp"
 #include "images/qr_code.hpp"
 #include "assets/logo.hpp"
@@ -107,6 +108,18 @@ std::vector<BoardText> CoreHost::text_entries() {
 
 std::vector<std::string> CoreHost::send_files(const std::vector<std::filesystem::path>& files, std::string& error) {
     return runtime_->send_files(files, error);
+}
+
+std::string CoreHost::authority_fingerprint() {
+    const auto identity = runtime_->identity();
+    return config_.secure && identity ? identity->fingerprint() : "";
+}
+
+std::string CoreHost::trust_url() { return config_.secure && runtime_->identity() ? razorezi::trust_url(config_) : ""; }
+
+std::string CoreHost::forget_authority() {
+    if (runtime_->identity()) return "The certificate authority is in use by this run; stop sharing first.";
+    return razorezi::forget_authority();
 }
 
 }  // namespace razorezi

@@ -38,6 +38,9 @@ public:
     std::string post_text(const std::string& text) override;
     std::vector<BoardText> text_entries() override;
     std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error) override;
+    std::string authority_fingerprint() override;
+    std::string trust_url() override;
+    std::string forget_authority() override;
 
 protected:
     Config config_;

@@ -74,6 +74,18 @@ public:
     // replacing) and tells every open page; the names they got there, the
     // first failure in `error`.
     virtual std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error) = 0;
+
+    // Secure mode (config().secure, set before start_servers): while a
+    // secure share runs, the computer's certificate authority's SHA-256
+    // fingerprint and the address of the page that tells a device how to
+    // trust it; empty otherwise.
+    virtual std::string authority_fingerprint() = 0;
+    virtual std::string trust_url() = 0;
+    // Deletes the computer's certificate authority; the next secure start
+    // makes a new one, which every device must trust anew (and should
+    // remove the old one). Returns an empty text on success, else why not
+    // (refused once a secure share has started in this run).
+    virtual std::string forget_authority() = 0;
 };
 
 // What launch_gui came to.

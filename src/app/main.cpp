@@ -7,12 +7,13 @@
 #include "platform/console.hpp"
 #include "platform/process.hpp"
 #include "images/icon_file.hpp"
+#include "text/console_log.hpp"
 
 namespace {
 
 void print_banner() {
     const std::string rule(55, '=');
-    std::cout << "\n" << rule << "\n  Razorezi \u2013 Elite LAN File Sharing\n" << rule << "\n" << std::endl;
+    razorezi::log_lines(razorezi::LogStream::running, {"", rule, "  Razorezi \u2013 Elite LAN File Sharing", rule, ""});
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ int main() {
     try {
         detect_network(config);
     } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
+        log_line(LogStream::diagnostics, error.what());
         return 1;
     }
     if (const auto launched = try_launch_gui(config)) return 0;

@@ -29,7 +29,7 @@ Placed place_in_share(const Share& share, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {"", "Cannot read " + platform::utf8_of(file)};
     try {
-        UploadStore store(share, "", "");
+        UploadStore store(share, UploadFolder{});
         store.begin_part(sent_name_of(file));
         std::vector<char> chunk(COPY_CHUNK);
         while (in) {

@@ -1,7 +1,6 @@
 #include "app/runtime.hpp"
 
 #include <chrono>
-#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -16,12 +15,14 @@
 #include "app/config.hpp"
 #include "app/place_in_share.hpp"
 #include "board/board_events.hpp"
+#include "app/secure_start.hpp"
 #include "uploads/tus/upload_sweeper.hpp"
 #include "platform/dns_sd.hpp"
 #include "platform/network_names.hpp"
 #include "platform/process.hpp"
 #include "access/session_cookie.hpp"
 #include "share/share.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -56,6 +57,10 @@ constexpr auto MEMORY_RETURN_EVERY = std::chrono::seconds(5);
 // The hub gets this long to listen before the HTTP server starts, so that a
 // page served at once finds its live link.
 constexpr auto HUB_SETTLE = std::chrono::milliseconds(400);
+// In secure mode the names and addresses the certificate must hold are
+// looked at this often: a laptop that joins another network is served
+// under its new address within this time, without a restart.
+constexpr auto CERTIFICATE_CHECK_EVERY = std::chrono::seconds(5);
 
 // The share folder behind its descriptor, for every request to resolve from.
 // Throws std::system_error when the folder cannot be opened.
@@ -115,11 +120,11 @@ void Runtime::start_hub_once(int port) {
     const std::string host = "0.0.0.0";
     try {
         // Every hub connection lives on the last loop; the first one accepts HTTP.
-        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_,
+        hub_ = std::make_unique<Hub>(loops_.at(loops_.size() - 1), host, port, names_, ledger_, identity_,
                                      [this] { return board_.welcome(); });
     } catch (const boost::system::system_error& error) {
-        std::cerr << "WebSocket hub cannot listen on " << host << ":" << port << ": "
-                  << error.code().message() << std::endl;
+        log_line(LogStream::diagnostics, "WebSocket hub cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                                 error.code().message());
     }
     boost::asio::co_spawn(loops_.at(0), return_free_memory_now_and_then(), boost::asio::detached);
     loops_.start();
@@ -135,15 +140,47 @@ void Runtime::start_uploads(const std::shared_ptr<const Share>& share) {
     uploads_.reset();
     auto opened = TusUploads::open(share, configured_upload_limits(), [] { return UploadClock::now(); });
     if (!opened) {
-        std::cerr << "Resumable uploads are off: " << describe(opened.error()) << std::endl;
+        log_line(LogStream::diagnostics, "Resumable uploads are off: " + describe(opened.error()));
         return;
     }
     uploads_ = std::move(*opened);
     boost::asio::co_spawn(loops_.at(0), sweep_expired_uploads(uploads_), boost::asio::detached);
 }
 
+// The TLS identity is made once and kept for every share served after;
+// its certificate follows the addresses and names from then on.
+void Runtime::start_secure_once(const Config& config) {
+    if (!config.secure || identity_) return;
+    identity_ = open_server_identity();
+    refresh_certificate(*identity_, certificate_names(config, network_name()));
+    boost::asio::co_spawn(loops_.at(0), keep_certificate_current(), boost::asio::detached);
+}
+
+boost::asio::awaitable<void> Runtime::keep_certificate_current() {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(CERTIFICATE_CHECK_EVERY);
+        boost::system::error_code ec;
+        co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (ec) co_return;
+        Config current;
+        std::string announced;
+        {
+            std::lock_guard lock(certificate_mutex_);
+            current = certificate_config_;
+            announced = certificate_network_name_;
+        }
+        refresh_certificate(*identity_, certificate_names(current, announced));
+    }
+}
+
 void Runtime::start_servers(const Config& config) {
     auto share = open_share(config);
+    {
+        std::lock_guard lock(certificate_mutex_);
+        certificate_config_ = config;
+    }
+    start_secure_once(config);
     start_hub_once(config.ws_port);
     start_uploads(share);
     RefreshSink& refresh = events();
@@ -158,7 +195,8 @@ void Runtime::start_servers(const Config& config) {
                               archives_,           memory_,
                               ledger_,             names_,
                               uploads_,            board_,
-                              post_rate_,          sessions_};
+                              post_rate_,          sessions_,
+                              config.secure ? identity_ : nullptr};
     // A server shut down before may still have connections on the loops:
     // it is kept until they stop.
     if (http_) {
@@ -167,12 +205,21 @@ void Runtime::start_servers(const Config& config) {
     }
     http_ = std::make_unique<HttpServer>("0.0.0.0", config.http_port, std::move(services), loops_);
     http_->start();
-    std::cout << "  \u2705 Razorezi running \u2192 " << lan_url(config) << "\n"
-              << "  \U0001F4C1 Sharing : " << config.share_dir.value_or("") << std::endl;
+    log_lines(LogStream::running, {"  \u2705 Razorezi running \u2192 " + lan_url(config),
+                                   "  \U0001F4C1 Sharing : " + config.share_dir.value_or("")});
     announce(config);
     print_other_addresses(config);
-    std::cout << "  \U0001F6E1\uFE0F Access  : " << access_mode_name(config.access) << " \u2014 "
-              << access_mode_summary(config.access) << std::endl;
+    if (config.secure) {
+        const std::string announced = network_name();
+        {
+            std::lock_guard lock(certificate_mutex_);
+            certificate_network_name_ = announced;
+        }
+        refresh_certificate(*identity_, certificate_names(config, announced));
+        print_secure_lines(*identity_, config);
+    }
+    log_line(LogStream::running, "  \U0001F6E1\uFE0F Access  : " + std::string(access_mode_name(config.access)) +
+                                     " \u2014 " + std::string(access_mode_summary(config.access)));
 }
 
 // Only where other devices could reach the share: a computer without an
@@ -201,14 +248,15 @@ void Runtime::admit_to_hub(AccessMode mode) {
 // The running line shows the chosen address; these follow it: the name on
 // the network, then every other address with its interface.
 void Runtime::print_other_addresses(const Config& config) const {
+    std::vector<std::string> lines;
     if (const std::string name = network_name(); !name.empty())
-        std::cout << "  \U0001F3F7\uFE0F Name    : " << url_at(config, name) << "\n";
+        lines.push_back("  \U0001F3F7\uFE0F Name    : " + url_at(config, name));
     for (const auto& other : config.lan_addresses) {
         if (other.address == config.lan_ip) continue;
-        std::cout << "  \U0001F517 Also at : " << url_at(config, url_host(other.address)) << " ("
-                  << other.interface_name << (other.virtual_adapter ? ", virtual or VPN adapter" : "") << ")\n";
+        lines.push_back("  \U0001F517 Also at : " + url_at(config, url_host(other.address)) + " (" +
+                        other.interface_name + (other.virtual_adapter ? ", virtual or VPN adapter" : "") + ")");
     }
-    std::cout << std::flush;
+    if (!lines.empty()) log_lines(LogStream::running, lines);
 }
 
 RefreshSink& Runtime::events() { return hub_ ? static_cast<RefreshSink&>(*hub_) : no_refresh_; }
@@ -235,11 +283,15 @@ std::vector<std::string> Runtime::send_files(const std::vector<std::filesystem::
         events().send_event(file_sent_event(sent));
         names.push_back(sent.name);
     }
-    if (!names.empty()) events().ws_broadcast(REFRESH_UPLOAD);
+    if (!names.empty()) events().announce_refresh(REFRESH_UPLOAD);
     return names;
 }
 
 void Runtime::show_address(const Config& config) {
+    {
+        std::lock_guard lock(certificate_mutex_);
+        certificate_config_ = config;
+    }
     if (shown_) shown_->change(site_address(config));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -25,13 +27,14 @@
 #include "board/post_rate.hpp"
 #include "board/text_board.hpp"
 #include "images/thumbnailer.hpp"
+#include "secure/server_identity.hpp"
 
 namespace razorezi {
 
-// Owns what serves the share: the event loops, the worker pool, the hub, the
-// HTTP server and the state their requests share (PIN throttle, archive
-// budget, thumbnailer, resumable uploads), and hands each part what it
-// needs. One per process; everything stops with it.
+// Owns what serves the share: the event loops, the three sets of worker
+// threads (pool, pictures, archives), the hub, the HTTP server and the
+// state their requests share (PIN throttle, archive budget, thumbnailer,
+// resumable uploads), and hands each part what it needs. One per process; everything stops with it.
 class Runtime {
 public:
     // `registrar` announces the share on the network (the system's
@@ -72,15 +75,24 @@ public:
     // The names they got; the first failure, if any, in `error`.
     std::vector<std::string> send_files(const std::vector<std::filesystem::path>& files, std::string& error);
 
+    // Secure mode's TLS identity, once a secure share has started.
+    std::shared_ptr<const secure::ServerIdentity> identity() const { return identity_; }
+
 private:
     void start_hub_once(int port);
     RefreshSink& events();
+    void start_secure_once(const Config& config);
+    boost::asio::awaitable<void> keep_certificate_current();
     void start_uploads(const std::shared_ptr<const Share>& share);
     void announce(const Config& config);
     void print_other_addresses(const Config& config) const;
     void admit_to_hub(AccessMode mode);
 
     ServerNames names_;
+    std::shared_ptr<secure::ServerIdentity> identity_;  // once a secure share has started
+    std::mutex certificate_mutex_;
+    Config certificate_config_;  // the record the certificate follows, guarded by certificate_mutex_
+    std::string certificate_network_name_;  // the name announced for it, guarded by certificate_mutex_
     std::unique_ptr<ServiceRegistrar> registrar_;
     std::optional<ShareAnnouncement> announcement_;  // while the share is announced
     std::shared_ptr<ShownAddress> shown_;  // of the server running now
@@ -94,7 +106,7 @@ private:
     MemoryBudgets memory_;
     ClientLedger ledger_;
     std::shared_ptr<TusUploads> uploads_;  // of the share served now; none when they could not start
-    // Destroyed after the loops and the pool: their queued work may still
+    // Destroyed after the loops and the workers: their queued work may still
     // refer to the server and to the state above. Their listeners are
     // released before (~Runtime).
     std::unique_ptr<HttpServer> http_;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "archive/archive_budget.hpp"
 #include "share/share.hpp"
 #include "archive/temp_file.hpp"
 #include "archive/zip_members.hpp"
+#include "text/result.hpp"
 
 namespace razorezi {
 
@@ -30,19 +30,7 @@ private:
 };
 
 // The archive, or why it was not built.
-class ArchiveResult {
-public:
-    ArchiveResult(BuiltArchive archive) : state_(std::move(archive)) {}
-    ArchiveResult(ArchiveRefusal refusal) : state_(std::move(refusal)) {}
-
-    explicit operator bool() const { return state_.index() == 0; }
-    BuiltArchive& operator*() { return std::get<0>(state_); }
-    BuiltArchive* operator->() { return &std::get<0>(state_); }
-    const ArchiveRefusal& refusal() const { return std::get<1>(state_); }
-
-private:
-    std::variant<BuiltArchive, ArchiveRefusal> state_;
-};
+using ArchiveResult = Result<BuiltArchive, ArchiveRefusal>;
 
 // Packs `members` into a new temporary archive within `budget`: judged by
 // the sizes they were listed with, a selection over what one archive may

@@ -1,5 +1,4 @@
 #include <boost/json/parse.hpp>
-#include <iostream>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -7,10 +6,10 @@
 #include "protocol/query.hpp"
 #include "endpoints/endpoints.hpp"
 #include "endpoints/request_parts.hpp"
-#include "text/console_text.hpp"
 #include "text/human_size.hpp"
 #include "archive/bulk_archive.hpp"
 #include "archive/zip_selection.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -72,38 +71,36 @@ Response serve_bulk_download(const Request& request, const EndpointServices& ser
             const bool json = type && type->find("application/json") != std::string_view::npos;
             paths = json ? paths_from_json_body(body) : paths_from_form_body(body);
         } catch (const std::exception& error) {
-            std::cout << "  [Razorezi] Bulk DL POST error: " << console_safe(error.what()) << std::endl;
+            log_line(LogStream::running, "  [Razorezi] Bulk DL POST error: " + std::string(error.what()));
             paths.clear();
         }
     }
     if (paths.empty()) return error_json(400, "No paths provided");
 
-    std::cout << "  \U0001F4E6 Creating ZIP for " << paths.size() << " items..." << std::endl;
+    log_line(LogStream::running, "  \U0001F4E6 Creating ZIP for " + std::to_string(paths.size()) + " items...");
     try {
         const Share& share = *services.share;
         auto built = build_archive(share, members_for(share, paths), services.archive_budget);
         if (!built) {
-            std::cout << "  \u274C ZIP error: " << console_safe(built.refusal().detail) << std::endl;
-            return refusal_reply(built.refusal());
+            log_line(LogStream::running, "  \u274C ZIP error: " + std::string(built.error().detail));
+            return refusal_reply(built.error());
         }
         // Removed, with its share of the budget, when the reply has gone out or the client has gone.
         auto archive = std::make_shared<BuiltArchive>(std::move(*built));
         const auto size = archive->size();
         std::shared_ptr<const platform::UniqueFile> fd(archive, &archive->handle());
-        Response response;
+        Response response =
+            sized_reply(200, "application/zip", FileRange{std::move(fd), 0, size, archive},
+                        {{"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}});
         response.on_finish = [size](const std::exception* failure) {
-            if (failure) std::cout << "  \u274C ZIP error: " << console_safe(failure->what()) << std::endl;
-            else std::cout << "  \u2705 ZIP served (" << human_size(size) << ")" << std::endl;
+            if (failure) log_line(LogStream::running, "  \u274C ZIP error: " + std::string(failure->what()));
+            else log_line(LogStream::running, "  \u2705 ZIP served (" + human_size(size) + ")");
         };
-        response.headers = {{"Content-Type", "application/zip"},
-                            {"Content-Length", std::to_string(size)},
-                            {"Content-Disposition", "attachment; filename=\"" + std::string(ARCHIVE_NAME) + "\""}};
-        response.body = FileRange{std::move(fd), 0, size, archive};
         return response;
     } catch (const TempFileError&) {
         throw;  // the request ends without a reply
     } catch (const std::exception& error) {
-        std::cout << "  \u274C ZIP error: " << console_safe(error.what()) << std::endl;
+        log_line(LogStream::running, "  \u274C ZIP error: " + std::string(error.what()));
         return error_json(500, "ZIP creation failed");
     }
 }

@@ -49,7 +49,7 @@ Response serve_delete(const Request& request, const EndpointServices& services) 
     if (!location) return fs_error_reply(ShareUse::delete_one, location.error());
     if (auto removed = remove_tree(*location, filename); !removed)
         return fs_error_reply(ShareUse::delete_one, removed.error());
-    services.refresh.ws_broadcast(REFRESH_DELETE);
+    services.refresh.announce_refresh(REFRESH_DELETE);
     return json_reply(boost::json::object{{"deleted", filename}});
 }
 
@@ -75,7 +75,7 @@ Response serve_bulk_delete(const Request& request, const EndpointServices& servi
             }
         }
     }
-    if (!deleted.empty()) services.refresh.ws_broadcast(REFRESH_BULK_DELETE);
+    if (!deleted.empty()) services.refresh.announce_refresh(REFRESH_BULK_DELETE);
     return json_reply(boost::json::object{{"deleted", std::move(deleted)}, {"errors", std::move(errors)}});
 }
 

@@ -20,25 +20,16 @@ Response serve_download(const Request& request, const EndpointServices& services
     if (range.kind == RangeDecision::Kind::unsatisfiable) return server_error(416, "Requested range not satisfiable");
 
     auto fd = std::make_shared<const platform::UniqueFile>(std::move(file->fd));
-    Response response;
     if (range.kind == RangeDecision::Kind::partial) {
         const std::uint64_t count = range.last - range.first + 1;
-        response.status = 206;
-        response.headers = {{"Content-Type", type},
-                            {"Content-Length", std::to_string(count)},
-                            {"Content-Range", "bytes " + std::to_string(range.first) + "-" +
+        return sized_reply(206, type, FileRange{std::move(fd), range.first, count, nullptr},
+                           {{"Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                   std::to_string(range.last) + "/" + std::to_string(size)},
                             {"Content-Disposition", attachment_disposition(requested)},
-                            {"Accept-Ranges", "bytes"}};
-        response.body = FileRange{std::move(fd), range.first, count, nullptr};
-        return response;
+                            {"Accept-Ranges", "bytes"}});
     }
-    response.headers = {{"Content-Type", type},
-                        {"Content-Length", std::to_string(size)},
-                        {"Content-Disposition", attachment_disposition(requested)},
-                        {"Accept-Ranges", "bytes"}};
-    response.body = FileRange{std::move(fd), 0, size, nullptr};
-    return response;
+    return sized_reply(200, type, FileRange{std::move(fd), 0, size, nullptr},
+                       {{"Content-Disposition", attachment_disposition(requested)}, {"Accept-Ranges", "bytes"}});
 }
 
 }  // namespace razorezi

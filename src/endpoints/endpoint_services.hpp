@@ -21,6 +21,9 @@ class ServerNames;
 class TextBoard;
 class Thumbnailer;
 class TusUploads;
+namespace secure {
+class ServerIdentity;
+}
 
 // What the settings record says about this run that pages and checks need.
 struct SiteSettings {
@@ -48,6 +51,8 @@ struct EndpointServices {
     TextBoard& board;                   // the shared text board, for the run
     PostRate& post_rate;                // how fast each address may post to it
     std::shared_ptr<Sessions> sessions;   // the visitors' sessions of this run (the pin mode's)
+    // Secure mode's TLS identity; none when the share is served in clear.
+    std::shared_ptr<const secure::ServerIdentity> secure = nullptr;
 };
 
 }  // namespace razorezi

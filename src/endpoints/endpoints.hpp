@@ -20,6 +20,13 @@ Response serve_service_worker(const Request& request, const EndpointServices& se
 Response serve_logo(const Request& request, const EndpointServices& services);
 Response serve_favicon(const Request& request, const EndpointServices& services);
 
+// trust.cpp: in secure mode, the way for a device to trust this computer:
+// the "Trust this computer" page, the authority's certificate (DER) and an
+// iOS configuration profile holding it. 404 when the share is served in clear.
+Response serve_trust_page(const Request& request, const EndpointServices& services);
+Response serve_trust_certificate(const Request& request, const EndpointServices& services);
+Response serve_trust_profile(const Request& request, const EndpointServices& services);
+
 // meta.cpp: the metadata record, and what OPTIONS answers.
 Response serve_meta(const Request& request, const EndpointServices& services);
 Response serve_options(const Request& request, const EndpointServices& services);

@@ -55,7 +55,7 @@ Response serve_mkdir(const Request& request, const EndpointServices& services) {
     if (auto refused = name_refusal(name)) return name_refused(*refused);
     auto made = make_new_folder(*services.share, folder, name);
     if (!made) return fs_error_reply(ShareUse::change, made.error());
-    services.refresh.ws_broadcast(REFRESH_MKDIR);
+    services.refresh.announce_refresh(REFRESH_MKDIR);
     return json_reply(boost::json::object{{"created", *made}});
 }
 
@@ -69,7 +69,7 @@ Response serve_rename(const Request& request, const EndpointServices& services) 
     if (auto refused = name_refusal(*name)) return name_refused(*refused);
     auto renamed = rename_entry(*services.share, *path, *name);
     if (!renamed) return fs_error_reply(ShareUse::change, renamed.error());
-    services.refresh.ws_broadcast(REFRESH_RENAME);
+    services.refresh.announce_refresh(REFRESH_RENAME);
     return json_reply(boost::json::object{{"renamed", *path}, {"to", *renamed}});
 }
 
@@ -97,7 +97,7 @@ Response serve_move(const Request& request, const EndpointServices& services) {
             errors.emplace_back(boost::json::object{{text, reply ? reply->message : describe(done.error())}});
         }
     }
-    if (!moved.empty()) services.refresh.ws_broadcast(REFRESH_MOVE);
+    if (!moved.empty()) services.refresh.announce_refresh(REFRESH_MOVE);
     return json_reply(boost::json::object{{"moved", std::move(moved)}, {"errors", std::move(errors)}});
 }
 

@@ -18,12 +18,8 @@ constexpr std::string_view PAGE_POLICY = "frame-ancestors 'self'";
 Response serve_page(const Request&, const EndpointServices& services) {
     const auto shown = services.site.shown->now();
     std::string page = build_html(shown->lan_url, shown->ws_url, LOGO_URI, access_mode_name(services.site.access));
-    Response response;
-    response.headers = {{"Content-Type", "text/html; charset=utf-8"},
-                        {"Content-Length", std::to_string(page.size())},
-                        {"Content-Security-Policy", std::string(PAGE_POLICY)}};
-    response.body = std::move(page);
-    return response;
+    return sized_reply(200, "text/html; charset=utf-8", std::move(page),
+                       {{"Content-Security-Policy", std::string(PAGE_POLICY)}});
 }
 
 Response serve_manifest(const Request&, const EndpointServices&) { return json_reply(web_manifest()); }

@@ -19,7 +19,7 @@ Response serve_session(const Request& request, const EndpointServices& services)
     const auto token = services.sessions->open();
     if (!token) return error_json(500, "No session could be opened");
     Response response = json_reply(boost::json::object{{"access", access_mode_name(services.site.access)}});
-    response.headers.emplace_back("Set-Cookie", session_cookie(*token, request.secure));
+    response.headers.emplace_back("Set-Cookie", session_cookie(*token, request.over_tls));
     response.headers.emplace_back("Cache-Control", "no-store");
     return response;
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <variant>
@@ -16,7 +15,7 @@
 #include "board/text_board.hpp"
 #include "notify/refresh_events.hpp"
 #include "protocol/json_body.hpp"
-#include "text/console_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -64,11 +63,11 @@ std::string_view cut_at_character(std::string_view text, std::size_t limit) {
 
 void print_received(const BoardEntry& entry) {
     const std::string_view shown = cut_at_character(entry.text, CONSOLE_TEXT_SHOWN);
-    std::string line = "  \U0001F4AC Text from " + console_safe(entry.from);
-    if (!entry.device.empty()) line += " (" + console_safe(entry.device) + ")";
-    line += ": " + console_safe(shown);
+    std::string line = "  \U0001F4AC Text from " + entry.from;
+    if (!entry.device.empty()) line += " (" + entry.device + ")";
+    line += ": " + std::string(shown);
     if (shown.size() < entry.text.size()) line += " \u2026 (" + std::to_string(entry.text.size()) + " bytes)";
-    std::cout << line + "\n" << std::flush;
+    log_line(LogStream::running, line);
 }
 
 std::optional<std::uint64_t> entry_id(std::string_view text) {

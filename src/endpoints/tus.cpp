@@ -56,7 +56,7 @@ struct Creation {
     std::optional<Response> refusal;
 };
 
-Creation creation_of(const Request& request) {
+Creation creation_of(const Request& request, const Share& share) {
     Creation creation;
     const auto length = parse_byte_count(request.header("Upload-Length").value_or(""));
     if (!length) {
@@ -68,7 +68,7 @@ Creation creation_of(const Request& request) {
         creation.refusal = tus_error(400, "Invalid Upload-Metadata");
         return creation;
     }
-    if (!storage_names_fit(*metadata)) {
+    if (!storage_names_fit(share, *metadata)) {
         creation.refusal = tus_error(400, "File name too long");
         return creation;
     }
@@ -80,7 +80,7 @@ Creation creation_of(const Request& request) {
         creation.refusal = tus_error(413, "The body runs past the upload's length");
         return creation;
     }
-    creation.upload = NewUpload{*length, client_address(request), *metadata};
+    creation.upload = NewUpload{*length, request.client, *metadata};
     return creation;
 }
 
@@ -89,7 +89,7 @@ Response created_reply(const UploadState& upload, const TransferEnd& end) {
     response.headers.emplace_back("Location", std::string(TUS_PATH) + upload.id);
     add_offset(response, end.offset);
     add_expiry(response, end.expires);
-    response.headers.emplace_back("Content-Length", "0");
+    add_content_length(response);  // no body follows
     return response;
 }
 
@@ -109,7 +109,7 @@ Response serve_tus_options(const Request&, const EndpointServices& services) {
 boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodyStream& body,
                                                   const EndpointServices& services) {
     if (auto refused = version_refusal(request)) co_return std::move(*refused);
-    Creation creation = creation_of(request);
+    Creation creation = creation_of(request, *services.share);
     if (creation.refusal) co_return std::move(*creation.refusal);
     // A drop box stores every upload from its top: where an upload lands
     // must not tell its sender which folders exist.
@@ -117,9 +117,9 @@ boost::asio::awaitable<Response> serve_tus_create(const Request& request, BodySt
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
     const auto created = uploads->create(creation.upload);
-    if (!created) co_return tus_refusal(created.refusal());
+    if (!created) co_return tus_refusal(created.error());
     auto started = uploads->registry().begin_write(created->id, 0, uploads->now());
-    if (!started) co_return tus_refusal(started.refusal());
+    if (!started) co_return tus_refusal(started.error());
     // Not a conditional expression: GCC 12 miscompiles co_await inside one.
     std::optional<TransferEnd> transferred;
     if (has_body(request)) {
@@ -146,7 +146,7 @@ Response serve_tus_head(const Request& request, const EndpointServices& services
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) return without_body(not_served());
     const auto upload = uploads->registry().find(*id, uploads->now());
-    if (!upload) return without_body(tus_refusal(upload.refusal()));
+    if (!upload) return without_body(tus_refusal(upload.error()));
     Response response = described(tus_reply(200), *upload);
     response.headers.emplace_back("Upload-Length", std::to_string(upload->length));
     if (!upload->metadata.pairs.empty()) response.headers.emplace_back("Upload-Metadata", upload->metadata.pairs);
@@ -166,7 +166,7 @@ boost::asio::awaitable<Response> serve_tus_patch(const Request& request, BodyStr
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) co_return not_served();
     auto started = uploads->registry().begin_write(*id, *offset, uploads->now());
-    if (!started) co_return tus_refusal(started.refusal());
+    if (!started) co_return tus_refusal(started.error());
     const bool too_long = request.content_length && *request.content_length > started->length - *offset;
     if (started->phase == UploadPhase::finished) {
         if (too_long || (!request.content_length && has_body(request)))
@@ -189,7 +189,7 @@ Response serve_tus_delete(const Request& request, const EndpointServices& servic
     TusUploads* uploads = live_uploads(services);
     if (uploads == nullptr) return not_served();
     const auto removed = uploads->registry().terminate(*id, uploads->now());
-    if (!removed) return tus_refusal(removed.refusal());
+    if (!removed) return tus_refusal(removed.error());
     if (auto gone = uploads->staging().remove(*id); !gone) return tus_error(500, describe(gone.error()));
     return tus_reply(204);
 }

@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 #include <vector>
-#include <iostream>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -16,28 +15,13 @@
 #include "protocol/multipart_reader.hpp"
 #include "uploads/upload_store.hpp"
 #include "notify/refresh_events.hpp"
-#include "text/console_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
 namespace {
 
 constexpr std::size_t BODY_CHUNK = 256 * 1024;
-
-struct UploadFolder {
-    std::string relative;  // share-relative, "" for the share itself
-    std::string sent;      // as the page sends it in part names
-};
-
-// The optional "dir" query field: an existing folder inside the share that
-// the parts are stored relative to. Anything else is ignored.
-UploadFolder upload_folder_of(const QueryFields& fields, const Share& share) {
-    const auto dir = first_value(fields, "dir");
-    if (!dir) return {};
-    const auto location = share.locate(*dir);
-    if (!location || !location->is_folder()) return {};
-    return {location->path, *dir};
-}
 
 // How long one part head may take from its delimiter to its blank line. A
 // browser sends a head in the packet that carries its delimiter; a client
@@ -106,21 +90,20 @@ boost::asio::awaitable<Response> serve_upload(const Request& request, BodyStream
 
     // A drop box stores every upload from its top: where an upload lands
     // must not tell its sender which folders exist.
-    const UploadFolder folder = services.site.access == AccessMode::dropbox
-                                    ? UploadFolder{}
-                                    : upload_folder_of(query_of(request), *services.share);
-    UploadStore store(*services.share, folder.relative, folder.sent);
+    std::string dir;
+    if (services.site.access != AccessMode::dropbox) dir = first_value(query_of(request), "dir").value_or("");
+    UploadStore store(*services.share, upload_folder(*services.share, dir));
     std::optional<Response> failed;
     HeadWatch heads(services.memory.bodies, request.client);
     std::optional<Response> refused;
     try {
         refused = co_await receive_parts(body, *boundary, store, heads);
-        if (!store.saved().empty()) services.refresh.ws_broadcast(REFRESH_UPLOAD);
+        if (!store.saved().empty()) services.refresh.announce_refresh(REFRESH_UPLOAD);
     } catch (const FsFailure& failure) {
-        std::cerr << "upload from " << request.peer << " failed: " << console_safe(failure.what()) << std::endl;
+        log_line(LogStream::diagnostics, "upload from " + request.peer + " failed: " + failure.what());
         failed = fs_error_reply(ShareUse::upload, failure.error);
     } catch (const std::exception& error) {
-        std::cerr << "upload from " << request.peer << " failed: " << console_safe(error.what()) << std::endl;
+        log_line(LogStream::diagnostics, "upload from " + request.peer + " failed: " + error.what());
         failed = error_json(500, error.what());
     }
     // The parts stored before a refused head stay, as after a client that left.

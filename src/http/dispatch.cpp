@@ -11,6 +11,7 @@
 #include "net/memory_budgets.hpp"
 #include "protocol/query.hpp"
 #include "endpoints/run_in_turn.hpp"
+#include "http/clear_text_redirect.hpp"
 #include "http/request_guards.hpp"
 #include "protocol/busy_replies.hpp"
 #include "http/routes.hpp"
@@ -75,8 +76,8 @@ Response with_route_header(const Route& route, Response response) {
 // Runs the route's endpoint where the route says.
 asio::awaitable<Response> run_endpoint(const Route& route, const Request& request, BodyStream& body,
                                        const EndpointServices& services) {
-    if (route.streaming) {
-        Response response = co_await route.streaming(request, body, services);
+    if (route.async_endpoint) {
+        Response response = co_await route.async_endpoint(request, body, services);
         if (body.malformed()) co_return with_route_header(route, server_error(400, "Bad request body framing"));
         co_return response;
     }
@@ -95,6 +96,8 @@ asio::awaitable<Response> answer_request(Request& request, BodyStream& body, con
     // A page on a domain that rebinds to this machine sends its own name:
     // nothing is read, stored or removed for it, on any route.
     if (auto refused = misdirected_refusal(request, services)) co_return std::move(*refused);
+    // In secure mode nothing but the way to trust this computer is answered in clear.
+    if (auto moved = clear_text_redirect(request, services)) co_return std::move(*moved);
     const std::string path = split_target(request.target).path;
     if (!is_known_method(request.method, path))
         co_return server_error(501, "Unsupported method (" + request.method + ")");

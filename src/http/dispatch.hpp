@@ -14,8 +14,8 @@ namespace razorezi {
 // sends to a state-changing route before its body is read, takes the body
 // as the route says (none, whole up to its limit, or streamed to the
 // endpoint), and runs the endpoint where the route says (the caller's event
-// loop or the worker pool). Throws on a target it cannot split, which ends
-// the connection without a reply.
+// loop, or the worker threads of the pool, pictures or archives). Throws on
+// a target it cannot split, which ends the connection without a reply.
 boost::asio::awaitable<Response> answer_request(Request& request, BodyStream& body, const EndpointServices& services);
 
 }  // namespace razorezi

@@ -16,8 +16,9 @@
 #include "http/connection.hpp"
 #include "platform/listener.hpp"
 #include "platform/process.hpp"
-
+#include "text/decimal.hpp"
 #include "uploads/tus/upload_registry.hpp"
+
 namespace razorezi {
 
 namespace asio = boost::asio;
@@ -31,8 +32,8 @@ namespace {
 // the staging file each open resumable upload keeps open between its
 // requests (at most OPEN_UPLOADS_TOTAL).
 constexpr std::size_t DESCRIPTOR_RESERVE = 128 + OPEN_UPLOADS_TOTAL;
-// A connection that has not sent a whole request head in this time is
-// closed.
+// A connection that has not sent a whole request head in this time (its
+// TLS handshake included) is closed.
 constexpr auto HEAD_DEADLINE = std::chrono::seconds(60);
 // A connection past its head that waits on its peer and moves no byte in
 // either direction for this long is closed (nginx's client_body_timeout and
@@ -65,18 +66,21 @@ std::size_t connection_descriptors(std::size_t limit) {
 }
 
 std::chrono::seconds progress_deadline() {
-    if (const char* text = std::getenv("RAZOREZI_PROGRESS_DEADLINE_SECONDS")) {
-        char* end = nullptr;
-        const long seconds = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
-    }
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_PROGRESS_DEADLINE_SECONDS"))
+        return std::chrono::seconds(*seconds);
     return PROGRESS_DEADLINE;
 }
 
+std::chrono::seconds head_deadline() {
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_HEAD_DEADLINE_SECONDS"))
+        return std::chrono::seconds(*seconds);
+    return HEAD_DEADLINE;
+}
+
 HttpServer::HttpServer(const std::string& host, int port, EndpointServices services, EventLoops& loops)
-    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), acceptor_(std::in_place, loops.at(0)) {
+    : services_(std::move(services)), loops_(loops), progress_deadline_(progress_deadline()), head_deadline_(head_deadline()), acceptor_(std::in_place, loops.at(0)) {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        idle_.push_back(std::make_unique<IdleConnections>());
+        awaiting_head_.push_back(std::make_unique<ConnectionsAwaitingHead>());
         watches_.push_back(std::make_unique<ProgressWatches>());
     }
     bind_listener(*acceptor_, host, port);
@@ -98,7 +102,7 @@ void HttpServer::start() {
     started_ = true;
     asio::co_spawn(loops_.at(0), accept_loop(), [this](std::exception_ptr) { accept_ended_.set_value(); });
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::co_spawn(loops_.at(i), sweep(*idle_[i], *watches_[i]), asio::detached);
+        asio::co_spawn(loops_.at(i), sweep(*awaiting_head_[i], *watches_[i]), asio::detached);
     }
 }
 
@@ -120,7 +124,7 @@ void HttpServer::shutdown() {
 // connections that are doing something.
 void HttpServer::make_room() {
     for (std::size_t i = 0; i < loops_.size(); ++i) {
-        asio::post(loops_.at(i), [&idle = *idle_[i]] { idle.shed(1); });
+        asio::post(loops_.at(i), [&awaiting = *awaiting_head_[i]] { awaiting.shed(1); });
     }
 }
 
@@ -141,22 +145,23 @@ asio::awaitable<void> HttpServer::accept_loop() {
             continue;
         }
         if (++open_connections_ > max_connections_) make_room();
-        ConnectionEnv env{&services_, idle_[index].get(), watches_[index].get()};
+        ConnectionEnv env{&services_, awaiting_head_[index].get(), watches_[index].get()};
         asio::co_spawn(loop, serve_connection(std::move(socket), std::move(env)),
                        [this](std::exception_ptr) { --open_connections_; });
     }
 }
 
-asio::awaitable<void> HttpServer::sweep(IdleConnections& idle, ProgressWatches& watches) {
+asio::awaitable<void> HttpServer::sweep(ConnectionsAwaitingHead& awaiting_head, ProgressWatches& watches) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    const auto every = std::min<std::chrono::steady_clock::duration>(SWEEP_EVERY, progress_deadline_ / 2);
+    const auto every = std::min<std::chrono::steady_clock::duration>(
+        {SWEEP_EVERY, progress_deadline_ / 2, head_deadline_ / 2});
     for (;;) {
         timer.expires_after(every);
         boost::system::error_code ec;
         co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         const auto now = std::chrono::steady_clock::now();
-        idle.close_waiting_since(now - HEAD_DEADLINE);
+        awaiting_head.close_waiting_since(now - head_deadline_);
         watches.close_stalled_since(now - progress_deadline_);
     }
 }

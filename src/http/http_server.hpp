@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "http/connection_registry.hpp"
+#include "http/connections_awaiting_head.hpp"
 #include "endpoints/endpoint_services.hpp"
 #include "http/progress_watch.hpp"
 #include "net/event_loops.hpp"
@@ -26,6 +26,10 @@ std::size_t connection_descriptors(std::size_t limit);
 // How long a connection that waits on its peer may move no byte before it
 // is closed: RAZOREZI_PROGRESS_DEADLINE_SECONDS when set, else 60 s.
 std::chrono::seconds progress_deadline();
+
+// How long a connection may take to send a whole request head, its TLS
+// handshake included: RAZOREZI_HEAD_DEADLINE_SECONDS when set, else 60 s.
+std::chrono::seconds head_deadline();
 
 // The HTTP server: its connections are served on the shared event loops
 // without a thread of their own, and the endpoints that block run on the
@@ -56,15 +60,16 @@ public:
 
 private:
     boost::asio::awaitable<void> accept_loop();
-    boost::asio::awaitable<void> sweep(IdleConnections& idle, ProgressWatches& watches);
+    boost::asio::awaitable<void> sweep(ConnectionsAwaitingHead& awaiting_head, ProgressWatches& watches);
     void make_room();
 
     EndpointServices services_;
     EventLoops& loops_;
     // One per loop, touched only on that loop's thread.
-    std::vector<std::unique_ptr<IdleConnections>> idle_;
+    std::vector<std::unique_ptr<ConnectionsAwaitingHead>> awaiting_head_;
     std::vector<std::unique_ptr<ProgressWatches>> watches_;
     std::chrono::seconds progress_deadline_;
+    std::chrono::seconds head_deadline_;
     std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
     int port_ = 0;
     std::size_t max_connections_ = 0;

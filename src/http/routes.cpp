@@ -24,7 +24,7 @@ constexpr Route post_json(std::string_view path, RouteUse use, Endpoint endpoint
 
 // GET routes, tried in order: exact paths first, then the two prefixes,
 // then the one exact route that follows them.
-const std::array<Route, 10> GET_EXACT = {{
+const std::array<Route, 13> GET_EXACT = {{
     get("/", RouteUse::shell, serve_page),
     get("/index.html", RouteUse::shell, serve_page),
     get("/api/files", RouteUse::read, serve_listing, RunOn::pool),
@@ -35,6 +35,10 @@ const std::array<Route, 10> GET_EXACT = {{
     get("/logo.png", RouteUse::shell, serve_logo),
     get("/api/meta", RouteUse::about, serve_meta),
     get("/api/text", RouteUse::read, serve_text_list),
+    // The way in to secure mode: answered in clear, and in every access mode.
+    get(TRUST_PAGE_PATH, RouteUse::shell, serve_trust_page),
+    get(TRUST_CERTIFICATE_PATH, RouteUse::shell, serve_trust_certificate),
+    get(TRUST_PROFILE_PATH, RouteUse::shell, serve_trust_profile),
 }};
 
 const std::array<Route, 2> GET_PREFIX = {{
@@ -54,9 +58,9 @@ const std::array<Route, 1> GET_AFTER_PREFIX = {{
 constexpr std::string_view TUS_COLLECTION = TUS_PATH.substr(0, TUS_PATH.size() - 1);
 
 constexpr Route tus(std::string_view method, std::string_view path, RouteUse use, bool prefix, Endpoint endpoint,
-                    StreamingEndpoint streaming) {
-    const BodyUse body = streaming ? BodyUse::streamed : BodyUse::none;
-    return Route{method, path, use, prefix, body, 0, RunOn::loop, endpoint, streaming, "Tus-Resumable", TUS_VERSION};
+                    AsyncEndpoint receiving) {
+    const BodyUse body = receiving ? BodyUse::streamed : BodyUse::none;
+    return Route{method, path, use, prefix, body, 0, RunOn::loop, endpoint, receiving, "Tus-Resumable", TUS_VERSION};
 }
 
 const std::array<Route, 18> OTHER = {{
@@ -117,6 +121,13 @@ std::vector<const Route*> all_routes() {
 bool is_known_method(std::string_view method, std::string_view path) {
     if (method == "GET" || method == "POST" || method == "OPTIONS") return true;
     return match(OTHER, method, path).has_value();
+}
+
+bool is_way_in(std::string_view method, std::string_view path) {
+    if (method != "GET") return false;
+    const std::string_view trimmed = without_trailing_slashes(path);
+    return trimmed == TRUST_PAGE_PATH || trimmed == TRUST_CERTIFICATE_PATH || trimmed == TRUST_PROFILE_PATH ||
+           trimmed == "/logo.png" || trimmed == "/favicon.ico";
 }
 
 bool changes_state(std::string_view method) { return method == "POST" || method == "PATCH" || method == "DELETE"; }

@@ -30,7 +30,7 @@ enum class BodyUse {
 enum class RunOn { loop, pool, pictures, archives };
 
 using Endpoint = Response (*)(const Request&, const EndpointServices&);
-using StreamingEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);
+using AsyncEndpoint = boost::asio::awaitable<Response> (*)(const Request&, BodyStream&, const EndpointServices&);
 
 struct Route {
     std::string_view method;
@@ -41,7 +41,10 @@ struct Route {
     std::size_t body_limit = 0;
     RunOn run_on = RunOn::loop;
     Endpoint endpoint = nullptr;
-    StreamingEndpoint streaming = nullptr;
+    // Runs instead of `endpoint` where the endpoint awaits: it reads the
+    // body as it arrives (BodyUse::streamed), or waits its turn elsewhere
+    // (a thumbnail's decode, on a bodiless route).
+    AsyncEndpoint async_endpoint = nullptr;
     // A header every reply of the route carries, the dispatch's own
     // refusals included (the protocol version of resumable uploads).
     std::string_view reply_header = {};
@@ -74,6 +77,15 @@ bool is_known_method(std::string_view method, std::string_view path);
 
 // Every route of the table, in no particular order (for checks over all of them).
 std::vector<const Route*> all_routes();
+
+// Where a device finds how to trust this computer, in secure mode.
+inline constexpr std::string_view TRUST_PAGE_PATH = "/trust";
+inline constexpr std::string_view TRUST_CERTIFICATE_PATH = "/trust/ca.crt";
+inline constexpr std::string_view TRUST_PROFILE_PATH = "/trust/razorezi.mobileconfig";
+
+// Whether a request is one that secure mode answers in clear: the trust
+// page, the authority's certificate and profile, the logo and the icon.
+bool is_way_in(std::string_view method, std::string_view path);
 
 // Whether a method stores, removes or packs something: what another web
 // site sends that way is refused.

@@ -29,19 +29,22 @@ bool is_broken_framing(const boost::system::error_code& ec) {
 
 }  // namespace
 
-SocketBody::SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
+template <class Stream>
+SocketBodyOf<Stream>::SocketBodyOf(Stream& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
                        ProgressWatches::Watch* watch)
     : socket_(socket), buffer_(buffer), parser_(parser), watch_(watch) {
     if (!parser_.chunked() && parser_.content_length()) remaining_ = *parser_.content_length();
 }
 
-bool SocketBody::finished() const {
+template <class Stream>
+bool SocketBodyOf<Stream>::finished() const {
     if (done_) return true;
     if (remaining_) return *remaining_ == 0;
     return parser_.is_done();
 }
 
-boost::asio::awaitable<std::size_t> SocketBody::read_some(char* dest, std::size_t size) {
+template <class Stream>
+boost::asio::awaitable<std::size_t> SocketBodyOf<Stream>::read_some(char* dest, std::size_t size) {
     // Each read that ends has moved bytes, or ends the body.
     std::optional<ProgressWatches::Waiting> waiting;
     if (watch_) waiting.emplace(*watch_);
@@ -49,7 +52,8 @@ boost::asio::awaitable<std::size_t> SocketBody::read_some(char* dest, std::size_
     co_return co_await read_parsed(dest, size);
 }
 
-boost::asio::awaitable<std::size_t> SocketBody::read_sized(char* dest, std::size_t size) {
+template <class Stream>
+boost::asio::awaitable<std::size_t> SocketBodyOf<Stream>::read_sized(char* dest, std::size_t size) {
     std::uint64_t& remaining = *remaining_;
     if (done_ || remaining == 0 || size == 0) co_return 0;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining));
@@ -66,7 +70,8 @@ boost::asio::awaitable<std::size_t> SocketBody::read_sized(char* dest, std::size
     co_return got;
 }
 
-boost::asio::awaitable<std::size_t> SocketBody::read_parsed(char* dest, std::size_t size) {
+template <class Stream>
+boost::asio::awaitable<std::size_t> SocketBodyOf<Stream>::read_parsed(char* dest, std::size_t size) {
     if (buffer_.capacity() < BODY_READ_CAPACITY) buffer_.reserve(BODY_READ_CAPACITY);
     while (!done_ && !parser_.is_done()) {
         auto& body = parser_.get().body();
@@ -84,5 +89,8 @@ boost::asio::awaitable<std::size_t> SocketBody::read_parsed(char* dest, std::siz
     }
     co_return 0;
 }
+
+template class SocketBodyOf<boost::asio::ip::tcp::socket>;
+template class SocketBodyOf<TlsStream>;
 
 }  // namespace razorezi

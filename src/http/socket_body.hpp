@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "http/progress_watch.hpp"
+#include "http/tls_stream.hpp"
 #include "protocol/request.hpp"
 
 namespace razorezi {
@@ -17,10 +18,12 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::buf
 // A request body read from the connection as the endpoint asks for it. A
 // body of known length bypasses the parser: the bytes that came with the
 // head first, then straight from the socket into the caller's buffer.
-class SocketBody final : public BodyStream {
+// `Stream` is the connection's socket, or the TLS stream over it.
+template <class Stream>
+class SocketBodyOf final : public BodyStream {
 public:
     // `watch`, when given, is told of every read: the body's sign of progress.
-    SocketBody(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
+    SocketBodyOf(Stream& socket, boost::beast::flat_buffer& buffer, RequestParser& parser,
                ProgressWatches::Watch* watch = nullptr);
 
     boost::asio::awaitable<std::size_t> read_some(char* dest, std::size_t size) override;
@@ -34,7 +37,7 @@ private:
     boost::asio::awaitable<std::size_t> read_sized(char* dest, std::size_t size);
     boost::asio::awaitable<std::size_t> read_parsed(char* dest, std::size_t size);
 
-    boost::asio::ip::tcp::socket& socket_;
+    Stream& socket_;
     boost::beast::flat_buffer& buffer_;
     RequestParser& parser_;
     ProgressWatches::Watch* watch_;
@@ -42,5 +45,8 @@ private:
     bool malformed_ = false;
     std::optional<std::uint64_t> remaining_;
 };
+
+using SocketBody = SocketBodyOf<boost::asio::ip::tcp::socket>;
+using TlsSocketBody = SocketBodyOf<TlsStream>;
 
 }  // namespace razorezi

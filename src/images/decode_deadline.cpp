@@ -2,8 +2,7 @@
 
 namespace razorezi {
 
-DecodeDeadline::DecodeDeadline(VipsImage* image, Clock::duration budget)
-    : image_(image), until_(Clock::now() + budget) {
+DecodeDeadline::DecodeDeadline(VipsImage* image, const DecodeTimeLimit& limit) : image_(image), limit_(limit) {
     vips_image_set_progress(image_, TRUE);
     // As the computation starts, and then between units of work. The image
     // library stops asking once the last unit is handed out, so a budget
@@ -20,7 +19,7 @@ DecodeDeadline::~DecodeDeadline() {
 
 void DecodeDeadline::on_progress(VipsImage* image, VipsProgress*, void* self) {
     auto& deadline = *static_cast<DecodeDeadline*>(self);
-    if (Clock::now() < deadline.until_ || deadline.passed_.exchange(true)) return;
+    if (!deadline.limit_.passed() || deadline.passed_.exchange(true)) return;
     vips_image_set_kill(image, TRUE);
 }
 

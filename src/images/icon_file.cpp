@@ -3,13 +3,13 @@
 #include <vips/vips8>
 
 #include <cstdint>
-#include <iostream>
 #include <vector>
 
 #include "assets/file_bytes.hpp"
 #include "assets/logo.hpp"
 #include "images/vips_blob.hpp"
 #include "images/vips_runtime.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -83,9 +83,9 @@ void ensure_icon_file() {
         const auto logo = read_file_if_exists(logo_file_path());
         if (!logo) return;
         write_file_atomically(icon_file_path(), build_ico(*logo));
-        std::cout << "  \u2728 Generated " << ICON_FILE_NAME << std::endl;
+        log_line(LogStream::running, "  \u2728 Generated " + std::string(ICON_FILE_NAME));
     } catch (const std::exception& error) {
-        std::cout << "  [Razorezi] Failed to generate ICO: " << failure_text(error) << std::endl;
+        log_line(LogStream::running, "  [Razorezi] Failed to generate ICO: " + failure_text(error));
     }
 }
 

@@ -49,14 +49,14 @@ bool has_magick_loader() {
     return found;
 }
 
-VImage open_bmp(platform::NativeFile fd, std::size_t length) {
+VImage open_bmp(platform::NativeFile fd, std::size_t length, const DecodeTimeLimit& limit) {
     if (has_magick_loader()) {
         const BlobRef blob = read_blob(fd, length);
         return VImage::magickload_buffer(blob.get());
     }
     std::string bytes(length, '\0');
     read_start(fd, bytes.data(), length);
-    return decode_bmp(bytes);  // decoded at once: the image does not keep the bytes
+    return decode_bmp(bytes, limit);  // decoded at once: the image does not keep the bytes
 }
 
 VImage open_source(platform::NativeFile fd, RasterFormat format, int shrink) {
@@ -81,9 +81,10 @@ VImage open_source(platform::NativeFile fd, RasterFormat format, int shrink) {
 
 }  // namespace
 
-VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes) {
+VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes,
+                  const DecodeTimeLimit& limit) {
     if (format != RasterFormat::bmp) return open_source(fd, format, shrink);
-    return open_bmp(fd, static_cast<std::size_t>(bmp_bytes));
+    return open_bmp(fd, static_cast<std::size_t>(bmp_bytes), limit);
 }
 
 }  // namespace razorezi

@@ -6,6 +6,7 @@
 
 #include "platform/native_file.hpp"
 
+#include "images/facts/decode_time_limit.hpp"
 #include "images/facts/raster_format.hpp"
 
 namespace razorezi {
@@ -15,7 +16,8 @@ namespace razorezi {
 // when the result is used, except for a BMP: its first `bmp_bytes` bytes are
 // read once into memory and go through ImageMagick from there, so that no file
 // name can steer it to another of its coders, or, where the image library has
-// no ImageMagick, through decode_bmp at once.
-vips::VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes);
+// no ImageMagick, through decode_bmp at once, within `limit`.
+vips::VImage open_image(platform::NativeFile fd, RasterFormat format, int shrink, std::uint64_t bmp_bytes,
+                        const DecodeTimeLimit& limit);
 
 }  // namespace razorezi

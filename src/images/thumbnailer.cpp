@@ -3,7 +3,6 @@
 #include <vips/vips8>
 
 #include <cerrno>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,7 +15,7 @@
 #include "images/facts/thumbnail_geometry.hpp"
 #include "images/vips_blob.hpp"
 #include "images/vips_runtime.hpp"
-#include "text/console_text.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -50,16 +49,16 @@ VImage resize_to(const VImage& image, int width, int height) {
 }
 
 // Fit, centre crop, enlarge to side x side, encode: the decode happens
-// here, and is stopped once it has taken `time_budget`.
-std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side, std::chrono::milliseconds time_budget) {
+// here, and is stopped once `limit` has passed.
+std::string square_jpeg(const VImage& decoded, FittedSize fitted, int side, const DecodeTimeLimit& limit) {
     VImage image = resize_to(to_rgb8(decoded), fitted.width, fitted.height);
     const SquareCrop square = centred_square(fitted.width, fitted.height);
     image = resize_to(image.crop(square.left, square.top, square.side, square.side), side, side);
-    const DecodeDeadline deadline(image.get_image(), time_budget);
+    const DecodeDeadline deadline(image.get_image(), limit);
     try {
         return take_blob(image.jpegsave_buffer(VImage::option()->set("Q", JPEG_QUALITY)->set("strip", true)));
     } catch (const std::exception&) {
-        if (deadline.passed()) throw std::runtime_error("decoding took too long");
+        if (deadline.passed()) throw DecodeTimedOut();
         throw;
     }
 }
@@ -76,23 +75,25 @@ platform::EntryStatus regular_file_info(platform::NativeFile fd) {
 }  // namespace
 
 Thumbnailer::Thumbnailer(ThumbnailLimits limits)
-    : limits_(limits), limiter_(limits.decode_slots), cache_(limits.cache_bytes), failures_(limits.failure_bytes) {}
+    : limits_(limits), limiter_(limits.decode_slots), made_(limits.cache_bytes), failures_(limits.failure_bytes) {}
 
 std::string Thumbnailer::make(platform::NativeFile fd, int side) {
     const platform::EntryStatus info = regular_file_info(fd);
     const ThumbnailKey key = thumbnail_key(info, side);
-    if (auto cached = cache_.find(key)) return std::move(*cached);
+    if (auto cached = made_.find(key)) return std::move(*cached);
     if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
     std::string jpeg;
     try {
         jpeg = render(fd, info, side);
     } catch (const std::system_error&) {
         throw;  // reading failed, not the picture: the next request tries again
+    } catch (const DecodeTimedOut&) {
+        throw;  // perhaps only a busy machine: the next request tries again
     } catch (const std::exception& error) {
         failures_.store(key, failure_text(error));
         throw;
     }
-    cache_.store(key, jpeg);
+    made_.store(key, jpeg);
     return jpeg;
 }
 
@@ -101,7 +102,7 @@ std::optional<std::string> Thumbnailer::made_before(platform::NativeFile fd, int
     if (platform::status_of(fd, info) != 0 || !info.is_file()) return std::nullopt;
     const ThumbnailKey key = thumbnail_key(info, side);
     if (auto failed = failures_.find(key)) throw RememberedFailure(*failed);
-    return cache_.find(key);
+    return made_.find(key);
 }
 
 std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntryStatus& info, int side) {
@@ -113,15 +114,17 @@ std::string Thumbnailer::render(platform::NativeFile fd, const platform::EntrySt
 
     ensure_vips();
     const DecodeLimiter::Slot slot = limiter_.acquire();
-    const VImage image = open_image(fd, *format, plan.shrink, facts.fixed_bytes);  // a BMP's bytes to read
+    const DecodeTimeLimit limit(limits_.decode_time);  // the wait for a slot is not the decode's
+    const VImage image = open_image(fd, *format, plan.shrink, facts.fixed_bytes, limit);  // a BMP's bytes to read
+    limit.check();  // a decoder that works as it opens (ImageMagick) is not watched while it does
     recheck_decode(facts, plan.shrink, image.width(), image.height(), limits_.decode_budget);
     // Without shrinking, the decoder's own size stands (a GIF canvas may be wider than its header said).
     if (plan.shrink == 1) plan.fitted = fit_within(image.width(), image.height(), side);
-    return square_jpeg(image, plan.fitted, side, limits_.decode_time);
+    return square_jpeg(image, plan.fitted, side, limit);
 }
 
 void report_thumbnail_failure(std::string_view file_name, std::string_view text) {
-    std::cout << "  [Razorezi] Thumbnail error (" << console_safe(file_name) << "): " << console_safe(text) << std::endl;
+    log_line(LogStream::running, "  [Razorezi] Thumbnail error (" + std::string(file_name) + "): " + std::string(text));
 }
 
 std::string generate_thumbnail(Thumbnailer& thumbnailer, platform::NativeFile fd, std::string_view file_name, int size) {

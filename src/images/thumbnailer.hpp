@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "images/decode_limiter.hpp"
-#include "images/thumbnail_cache.hpp"
+#include "images/facts/decode_time_limit.hpp"
+#include "images/thumbnail_memory.hpp"
 
 namespace razorezi {
 
@@ -25,6 +26,8 @@ struct ThumbnailLimits {
     // Time one decode may take before it is stopped. A 24-megapixel photo
     // takes about 0.2 s here, a 100-megapixel PNG (never shrunk while read)
     // about 3 s; a picture built to cost minutes is cut off after this.
+    // Running out of time is not remembered against the file: it may only
+    // mean that the machine was busy.
     std::chrono::milliseconds decode_time{10'000};
     // Recently made thumbnails kept (about 10 KiB each).
     std::size_t cache_bytes = std::size_t{16} << 20;
@@ -49,23 +52,24 @@ public:
 
     // JPEG bytes (quality 80) of a side x side thumbnail of the image open in
     // `fd`. Throws on any failure; nothing is cached then, but a failure of
-    // the picture itself (not of reading it) is remembered, and asking again
-    // while the file is unchanged throws RememberedFailure at once.
+    // the picture's own bytes (not of reading it, nor DecodeTimedOut) is
+    // remembered, and asking again while the file is unchanged throws
+    // RememberedFailure at once.
     std::string make(platform::NativeFile fd, int side);
     // The thumbnail made before for this version of the file, without
     // decoding; throws RememberedFailure for a failure met before; nullopt
     // when it must be made (or the file cannot be told apart: make says why).
     std::optional<std::string> made_before(platform::NativeFile fd, int side);
 
-    const ThumbnailCache& cache() const { return cache_; }
+    const ThumbnailMemory& made() const { return made_; }
 
 private:
     std::string render(platform::NativeFile fd, const platform::EntryStatus& info, int side);
 
     const ThumbnailLimits limits_;
     DecodeLimiter limiter_;
-    ThumbnailCache cache_;
-    ThumbnailCache failures_;  // the reasons, under the key of what failed
+    ThumbnailMemory made_;      // the JPEGs, under the key of what they show
+    ThumbnailMemory failures_;  // the reasons, under the key of what failed
 };
 
 // JPEG bytes of a size x size thumbnail of the image open in `fd` (named

@@ -22,6 +22,7 @@
 #include "launcher/clickable_label.hpp"
 #include "launcher/connect_help.hpp"
 #include "launcher/logo.hpp"
+#include "launcher/secure_choice.hpp"
 #include "launcher/share_label.hpp"
 #include "launcher/style.hpp"
 #include "launcher/text_board_panel.hpp"
@@ -215,6 +216,8 @@ void LauncherWindow::build_setup() {
     column->addWidget(pin_row);
     access_choice_ = new AccessChoice(helvetica(9));
     column->addWidget(with_margins(access_choice_, PAD, 10, PAD, 0));
+    secure_choice_ = new SecureChoice(host_);
+    column->addWidget(secure_choice_);
 
     status_ = wrapped_label("", WRAP, helvetica(8), STATUS_FG);
     status_->setObjectName("status-line");
@@ -278,6 +281,8 @@ void LauncherWindow::start_sharing() {
     config.pin = pin.toStdString();
     config.access = access_choice_->mode();
     access_choice_->remember();
+    config.secure = secure_choice_->secure();
+    secure_choice_->lock();  // the live link is made once per run, in the mode of the first start
 
     set_status(qt("\u23F3 Starting servers\u2026"));
     start_button_->setEnabled(false);
@@ -317,6 +322,7 @@ void LauncherWindow::show_running() {
     column->addWidget(with_margins(link, 0, 0, 0, 2, Qt::AlignHCenter));
     add_address_choice(column);
     add_network_name(column);
+    if (QWidget* secure = secure_running_panel(host_)) column->addWidget(secure);
 
     auto* share = wrapped_label(QString::fromStdString(share_label_text(host_.config().share_dir.value_or(""))),
                                 WRAP, helvetica(8), MUTED);

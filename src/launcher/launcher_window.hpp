@@ -14,6 +14,7 @@ namespace razorezi::launcher {
 
 class AccessChoice;
 class ClickableLabel;
+class SecureChoice;
 class WrapLabel;
 
 // The launcher window: the setup state (folder, PIN, Start), then, once the
@@ -83,6 +84,7 @@ private:
     ClickableLabel* qr_code_ = nullptr;  // none when the first QR code failed
     QComboBox* address_choice_ = nullptr;
     AccessChoice* access_choice_ = nullptr;
+    SecureChoice* secure_choice_ = nullptr;
 };
 
 }  // namespace razorezi::launcher

@@ -1,8 +1,8 @@
 #include "net/event_loops.hpp"
+#include "text/console_log.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -27,7 +27,7 @@ void run_until_stopped(asio::io_context& context) {
             context.run();
             return;
         } catch (const std::exception& error) {
-            std::cerr << "Event loop: " << error.what() << std::endl;
+            log_line(LogStream::diagnostics, std::string("Event loop: ") + error.what());
         }
     }
 }
@@ -46,7 +46,6 @@ std::size_t EventLoops::default_count() {
 
 asio::io_context& EventLoops::at(std::size_t index) { return loops_.at(index)->context; }
 
-asio::io_context& EventLoops::next() { return loops_[next_++ % loops_.size()]->context; }
 
 void EventLoops::start() {
     if (started_) return;

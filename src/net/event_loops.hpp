@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -23,8 +22,6 @@ public:
 
     std::size_t size() const { return loops_.size(); }
     boost::asio::io_context& at(std::size_t index);
-    // The loops in turn, for spreading connections; safe from any thread.
-    boost::asio::io_context& next();
 
     // Starts each loop's thread; a second call does nothing.
     void start();
@@ -35,7 +32,6 @@ public:
 private:
     struct Loop;
     std::vector<std::unique_ptr<Loop>> loops_;
-    std::atomic<std::size_t> next_{0};
     bool started_ = false;
 };
 

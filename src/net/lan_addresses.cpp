@@ -1,4 +1,5 @@
 #include "net/lan_addresses.hpp"
+#include "text/ascii_case.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +25,6 @@ constexpr std::array<std::string_view, 12> VIRTUAL_DESCRIPTION_WORDS = {
 // What ranks an address: network cards first, then other adapters without
 // hardware, then those of virtual machines, containers and VPNs.
 enum class Tier { hardware = 0, no_hardware = 1, virtual_or_vpn = 2 };
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return out;
-}
 
 Tier tier_of(const platform::InterfaceAddress& entry) {
     if (entry.kind == platform::AdapterKind::tunnel || names_virtual_adapter(entry.interface_name, entry.description))
@@ -63,10 +57,10 @@ struct Candidate {
 }  // namespace
 
 bool names_virtual_adapter(std::string_view adapter_name, std::string_view description) {
-    const std::string name = lower(adapter_name);
+    const std::string name = ascii_lower(adapter_name);
     for (auto prefix : VIRTUAL_NAME_PREFIXES)
         if (name.starts_with(prefix)) return true;
-    const std::string words = name + " " + lower(description);
+    const std::string words = name + " " + ascii_lower(description);
     if (description.empty()) return false;  // Linux: the name alone decides
     for (auto word : VIRTUAL_DESCRIPTION_WORDS)
         if (words.find(word) != std::string::npos) return true;
@@ -92,8 +86,11 @@ std::vector<LanAddress> rank_lan_addresses(const std::vector<platform::Interface
 }
 
 std::string url_host(std::string_view address) {
-    if (address.find(':') != std::string_view::npos) return "[" + std::string(address) + "]";
-    return std::string(address);
+    if (address.find(':') == std::string_view::npos) return std::string(address);
+    std::string bracketed;  // built step by step: GCC 12 misreads "[" + string as an overlapping copy
+    bracketed.reserve(address.size() + 2);
+    bracketed.append(1, '[').append(address).append(1, ']');
+    return bracketed;
 }
 
 }  // namespace razorezi

@@ -1,4 +1,5 @@
 #include "net/server_names.hpp"
+#include "text/ascii_case.hpp"
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
@@ -10,24 +11,17 @@ namespace {
 
 constexpr std::string_view LOCAL_SUFFIX = ".local";
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return out;
-}
-
 // The host part of a Host value: brackets of an IPv6 literal and the port
 // taken off, a trailing dot dropped, lower case.
 std::string host_part(std::string_view host) {
     if (host.starts_with('[')) {
         const auto close = host.find(']');
         if (close == std::string_view::npos) return "";
-        return lower(host.substr(1, close - 1));
+        return ascii_lower(host.substr(1, close - 1));
     }
     if (const auto colon = host.rfind(':'); colon != std::string_view::npos) host = host.substr(0, colon);
     if (host.ends_with('.')) host.remove_suffix(1);
-    return lower(host);
+    return ascii_lower(host);
 }
 
 // The canonical text of an address literal, or "" for a name.
@@ -49,9 +43,9 @@ bool is_loopback(const std::string& canonical) {
 }  // namespace
 
 ServerNames::ServerNames(std::string computer_name, AddressSource addresses, std::function<Clock::time_point()> now)
-    : computer_name_(lower(computer_name)), addresses_(std::move(addresses)), now_(std::move(now)) {}
+    : computer_name_(ascii_lower(computer_name)), addresses_(std::move(addresses)), now_(std::move(now)) {}
 
-bool ServerNames::names_this_server(std::string_view host) const {
+bool ServerNames::answers_to(std::string_view host) const {
     const std::string name = host_part(host);
     if (name.empty()) return false;
     if (const std::string address = canonical_address(name); !address.empty())

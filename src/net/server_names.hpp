@@ -28,7 +28,7 @@ public:
     // Whether a Host header value ("192.168.1.20:8080", "[fe80::1]:8080",
     // "Laptop.local", "localhost:8080") names this server. Letter case, a
     // trailing dot and the port do not matter.
-    bool names_this_server(std::string_view host) const;
+    bool answers_to(std::string_view host) const;
 
     // Answers `name` too ("laptop-2.local"): the name the system's
     // multicast DNS responder announces, where it differs from the computer's.

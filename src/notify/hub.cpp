@@ -2,24 +2,25 @@
 
 #include <exception>
 #include <functional>
-#include <iostream>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/post.hpp>
 
 #include "notify/ws_listener.hpp"
 #include "notify/ws_session.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
 namespace asio = boost::asio;
 
 Hub::Hub(asio::io_context& loop, const std::string& host, int port, const ServerNames& names, ClientLedger& ledger,
-         WsClients::Welcome welcome, RefreshPacer::Clock::duration refresh_gap)
+         std::shared_ptr<const secure::ServerIdentity> secure, WsClients::Welcome welcome,
+         RefreshPacer::Clock::duration refresh_gap)
     : loop_(loop), pacer_(refresh_gap), wake_(loop) {
     clients_.set_welcome(std::move(welcome));
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<unsigned short>(port));
-    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_);
+    listener_ = std::make_shared<WsListener>(loop_, endpoint, clients_, names, ledger, admission_, std::move(secure));
     port_ = listener_->port();
     listener_->run();
 }
@@ -48,7 +49,7 @@ void Hub::send_held() {
     if (auto held = pacer_.due(RefreshPacer::Clock::now())) send_to_clients(std::move(*held));
 }
 
-void Hub::ws_broadcast(std::string_view message) {
+void Hub::announce_refresh(std::string_view message) {
     post_to_loop(message, [this](std::string text) { pace(std::move(text)); });
 }
 
@@ -61,7 +62,7 @@ void Hub::post_to_loop(std::string_view message, std::function<void(std::string)
     try {
         asio::post(loop_, [send = std::move(send), text = std::string(message)]() mutable { send(std::move(text)); });
     } catch (const std::exception& error) {
-        std::cerr << "WebSocket hub: broadcast dropped: " << error.what() << std::endl;
+        log_line(LogStream::diagnostics, std::string("WebSocket hub: broadcast dropped: ") + error.what());
     }
 }
 

@@ -19,6 +19,9 @@ namespace razorezi {
 class ClientLedger;
 class ServerNames;
 class WsListener;
+namespace secure {
+class ServerIdentity;
+}
 
 // The notification hub: a WebSocket server whose connections all live on
 // one event loop, where its set of clients is kept. Any thread may hand it
@@ -28,18 +31,19 @@ class Hub final : public RefreshSink {
 public:
     // Listens on host:port with `loop` serving every connection; opens only
     // handshakes that name this server (`names`), come from no other site
-    // and whose address has room left in `ledger`; each new connection is
-    // sent `welcome`'s text first, when it gives one. Throws
+    // and whose address has room left in `ledger`; with `secure` (secure
+    // mode's TLS identity) the links are served over TLS only; each new
+    // connection is sent `welcome`'s text first, when it gives one. Throws
     // boost::system::system_error when the address cannot be bound.
     Hub(boost::asio::io_context& loop, const std::string& host, int port, const ServerNames& names,
-        ClientLedger& ledger, WsClients::Welcome welcome = {},
-        RefreshPacer::Clock::duration refresh_gap = RefreshPacer::DEFAULT_GAP);
+        ClientLedger& ledger, std::shared_ptr<const secure::ServerIdentity> secure = nullptr,
+        WsClients::Welcome welcome = {}, RefreshPacer::Clock::duration refresh_gap = RefreshPacer::DEFAULT_GAP);
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
     // The loop must have stopped by now (its owner stops it first).
     ~Hub() override;
 
-    void ws_broadcast(std::string_view message) override;
+    void announce_refresh(std::string_view message) override;
     void send_event(std::string_view message) override;
 
     int port() const { return port_; }

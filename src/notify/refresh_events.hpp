@@ -16,7 +16,7 @@ class RefreshSink {
 public:
     virtual ~RefreshSink() = default;
     // Returns at once and never blocks the caller; the reply never depends on it.
-    virtual void ws_broadcast(std::string_view message) = 0;
+    virtual void announce_refresh(std::string_view message) = 0;
     // Sends an event that carries content (a text, a file sent from the
     // computer) to every page as it is: never merged with another, unlike
     // refresh events, which only say "look again".
@@ -26,7 +26,7 @@ public:
 // For a process whose hub could not start: events go nowhere.
 class NoRefresh final : public RefreshSink {
 public:
-    void ws_broadcast(std::string_view) override {}
+    void announce_refresh(std::string_view) override {}
     void send_event(std::string_view) override {}
 };
 

@@ -13,6 +13,9 @@ class HubAdmission;
 
 class ServerNames;
 class WsClients;
+namespace secure {
+class ServerIdentity;
+}
 
 // Accepts TCP connections for the hub; each becomes a session that joins
 // `clients` once its handshake completes.
@@ -21,7 +24,8 @@ public:
     // Opens, binds and listens; throws boost::system::system_error when the
     // address cannot be bound.
     WsListener(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint, WsClients& clients,
-               const ServerNames& names, ClientLedger& ledger, const HubAdmission& admission);
+               const ServerNames& names, ClientLedger& ledger, const HubAdmission& admission,
+               std::shared_ptr<const secure::ServerIdentity> secure = nullptr);
 
     void run() { accept_next(); }
     // Stops accepting; only once the loop has stopped or on its thread.
@@ -39,6 +43,7 @@ private:
     const ServerNames& names_;
     ClientLedger& ledger_;
     const HubAdmission& admission_;
+    std::shared_ptr<const secure::ServerIdentity> secure_;
 };
 
 }  // namespace razorezi

@@ -1,4 +1,6 @@
 #include "protocol/byte_range.hpp"
+#include "text/decimal.hpp"
+#include "text/trimmed.hpp"
 
 #include <limits>
 
@@ -8,25 +10,10 @@ namespace {
 
 constexpr std::string_view PREFIX = "bytes=";
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // A decimal position; blanks around it are tolerated. A number too large for
 // 64 bits saturates: it still lies past the end of any file.
 std::optional<std::uint64_t> parse_position(std::string_view text) {
-    text = trim_blanks(text);
-    if (text.empty()) return std::nullopt;
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        value = value > (max - digit) / 10 ? max : value * 10 + digit;
-    }
-    return value;
+    return parse_decimal(trimmed(text), std::numeric_limits<std::uint64_t>::max(), PastMax::clamped);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "protocol/query.hpp"
 #include "platform/byte_search.hpp"
+#include "text/trimmed.hpp"
 
 namespace razorezi {
 
@@ -21,12 +22,6 @@ std::size_t find_from(std::string_view haystack, std::string_view needle, std::s
     return at == std::string_view::npos ? at : at + from;
 }
 
-std::string_view trim(std::string_view text, std::string_view chars) {
-    const auto first = text.find_first_not_of(chars);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(chars) - first + 1);
-}
-
 std::string_view without_line_end(std::string_view content) {
     if (content.ends_with(LINE_END)) content.remove_suffix(LINE_END.size());
     return content;
@@ -38,7 +33,7 @@ std::optional<std::string> multipart_boundary(std::string_view content_type) {
     constexpr std::string_view key = "boundary=";
     const auto at = content_type.find(key);
     if (at == std::string_view::npos) return std::nullopt;
-    const std::string_view boundary = trim(content_type.substr(at + key.size()), " \t\r\n");
+    const std::string_view boundary = trimmed(content_type.substr(at + key.size()), " \t\r\n");
     if (boundary.empty()) return std::nullopt;
     return std::string(boundary);
 }

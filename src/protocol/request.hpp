@@ -19,7 +19,7 @@ struct Request {
     std::string client;                 // the peer's address alone: whose turn, whose share of the limits
     std::string body;                   // read before the endpoint runs, for routes that take a bounded body
     std::string route_rest;             // the path after a prefix route's prefix, still percent-encoded
-    bool secure = false;                // came over an encrypted connection (HTTPS)
+    bool over_tls = false;              // whether it came over TLS rather than in clear
 
     // A header's value, or nullopt when absent.
     std::optional<std::string_view> header(std::string_view name) const {

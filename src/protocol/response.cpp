@@ -40,12 +40,38 @@ const std::string* Response::header(std::string_view name) const {
     return nullptr;
 }
 
-Response json_text_reply(std::string text, unsigned status) {
+void add_content_length(Response& response) {
+    std::uint64_t length = 0;
+    if (const auto* text = response.text()) length = text->size();
+    if (const auto* range = response.file()) length = range->count;
+    response.headers.emplace_back("Content-Length", std::to_string(length));
+}
+
+namespace {
+
+template <typename Body>
+Response sized(unsigned status, std::string_view content_type, Body body, HeaderList more) {
     Response response;
     response.status = status;
-    response.headers = {{"Content-Type", "application/json"}, {"Content-Length", std::to_string(text.size())}};
-    response.body = std::move(text);
+    response.body = std::move(body);
+    response.headers.emplace_back("Content-Type", std::string(content_type));
+    add_content_length(response);
+    for (auto& header : more) response.headers.push_back(std::move(header));
     return response;
+}
+
+}  // namespace
+
+Response sized_reply(unsigned status, std::string_view content_type, std::string body, HeaderList more) {
+    return sized(status, content_type, std::move(body), std::move(more));
+}
+
+Response sized_reply(unsigned status, std::string_view content_type, FileRange body, HeaderList more) {
+    return sized(status, content_type, std::move(body), std::move(more));
+}
+
+Response json_text_reply(std::string text, unsigned status) {
+    return sized_reply(status, "application/json", std::move(text));
 }
 
 Response json_reply(const boost::json::value& data, unsigned status) { return json_text_reply(write_json(data), status); }
@@ -55,13 +81,7 @@ Response error_json(unsigned status, std::string_view msg) {
 }
 
 Response bytes_reply(std::string data, std::string_view mime, unsigned status) {
-    Response response;
-    response.status = status;
-    response.headers = {{"Content-Type", std::string(mime)},
-                        {"Content-Length", std::to_string(data.size())},
-                        {"Cache-Control", "no-store"}};
-    response.body = std::move(data);
-    return response;
+    return sized_reply(status, mime, std::move(data), {{"Cache-Control", "no-store"}});
 }
 
 Response server_error(unsigned status, std::string_view reason) {
@@ -70,13 +90,9 @@ Response server_error(unsigned status, std::string_view reason) {
                        "<title>Error response</title>\n</head>\n<body>\n<h1>Error response</h1>\n"
                        "<p>Error code: " + std::to_string(status) + "</p>\n<p>Message: " +
                        html_escape(phrase) + ".</p>\n</body>\n</html>\n";
-    Response response;
-    response.status = status;
+    Response response = sized_reply(status, "text/html;charset=utf-8", std::move(body));
     response.reason = phrase;
-    response.headers = {{"Connection", "close"},
-                        {"Content-Type", "text/html;charset=utf-8"},
-                        {"Content-Length", std::to_string(body.size())}};
-    response.body = std::move(body);
+    response.headers.emplace(response.headers.begin(), "Connection", "close");
     return response;
 }
 

@@ -44,6 +44,14 @@ struct Response {
     const std::string* header(std::string_view name) const;
 };
 
+// Appends the Content-Length of the response's body as it stands: its
+// bytes, its file range's count, or 0 without a body.
+void add_content_length(Response& response);
+// A reply of `body` (bytes or a file range) with its Content-Type, the
+// Content-Length of that body, then `more` headers.
+Response sized_reply(unsigned status, std::string_view content_type, std::string body, HeaderList more = {});
+Response sized_reply(unsigned status, std::string_view content_type, FileRange body, HeaderList more = {});
+
 // JSON in the program's one style, with its headers.
 Response json_reply(const boost::json::value& data, unsigned status = 200);
 // JSON text already written in that style.

@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "text/result.hpp"
 
 namespace razorezi {
 
@@ -37,21 +38,7 @@ struct FsFailure : std::runtime_error {
 
 // Either a value or the failure that prevented it.
 template <typename T>
-class FsResult {
-public:
-    FsResult(T value) : state_(std::move(value)) {}
-    FsResult(FsError error) : state_(std::move(error)) {}
-
-    explicit operator bool() const { return state_.index() == 0; }
-    T& operator*() { return std::get<0>(state_); }
-    const T& operator*() const { return std::get<0>(state_); }
-    T* operator->() { return &std::get<0>(state_); }
-    const T* operator->() const { return &std::get<0>(state_); }
-    const FsError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, FsError> state_;
-};
+using FsResult = Result<T, FsError>;
 
 // Success carries nothing.
 struct FsDone {};

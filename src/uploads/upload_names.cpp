@@ -8,7 +8,9 @@
 namespace razorezi {
 
 std::string upload_time_stamp(const std::tm& local) {
-    char text[32];
+    // Room for six fields of any int the format could meet (a date has 16
+    // characters), so that no stamp is ever cut short.
+    char text[6 * 12 + 8];
     std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d_", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;

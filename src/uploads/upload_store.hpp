@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "protocol/multipart_reader.hpp"
+#include "uploads/placement.hpp"
 #include "share/share.hpp"
 #include "platform/unique_file.hpp"
 
@@ -20,10 +21,9 @@ namespace razorezi {
 // names).
 class UploadStore : public PartSink {
 public:
-    // `folder`: the share-relative folder the parts go into ("" for the
-    // share itself); `sent_prefix`: the open folder's path as the page sends
-    // it in part names ("" when none).
-    UploadStore(const Share& share, std::string folder, std::string sent_prefix);
+    // `folder`: where the parts go, and the open folder's path as the page
+    // sends it in part names.
+    UploadStore(const Share& share, UploadFolder folder);
     UploadStore(const UploadStore&) = delete;
     UploadStore& operator=(const UploadStore&) = delete;
     // A part still in progress is abandoned.
@@ -43,10 +43,8 @@ public:
     void remove_unfinished_folders();
 
 private:
-
     const Share& share_;
-    std::string folder_;
-    std::string sent_prefix_;
+    UploadFolder folder_;
     std::string stamp_;
     platform::UniqueFile part_folder_;  // where the part in progress is created
     std::string part_name_;             // its name there

@@ -6,6 +6,7 @@ import io
 import json
 import os
 import re
+import shutil
 import socket
 import time
 import urllib.parse
@@ -304,6 +305,27 @@ def test_metadata_names_stay_inside_the_share(server, share, tmp_path, filename,
     assert path == stamp_of(path) + expected
     assert (share / path).read_bytes() == content
     assert set(os.listdir(tmp_path)) == {"share"}
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="Windows holds no name with a control character")
+def test_an_upload_that_cannot_be_stored_is_reported_with_its_name_escaped(server, share):
+    folder_name = "Tr\x1b[2Jip"  # would clear the owner's terminal
+    first = new_upload(server, 1, filename=f"{folder_name}/a.txt", batch="escape")
+    assert patch(server, first, 0, b"a").status == 204
+    [folder] = [name for name in os.listdir(share) if name != STAGING]
+    shutil.rmtree(share / folder)
+    (share / folder).write_bytes(b"a file where the batch's folder was")
+    second = new_upload(server, 1, filename=f"{folder_name}/b.txt", batch="escape")
+    reply = patch(server, second, 0, b"b")
+    assert reply.status == 500
+    deadline = time.time() + 10
+    while not any("cannot be stored" in line for line in server.stderr_lines) and time.time() < deadline:
+        time.sleep(0.05)
+    [line] = [line for line in server.stderr_lines if "cannot be stored" in line]
+    assert "\x1b" not in line
+    assert "Tr\\x1b[2Jip" in line
+    assert (share / folder).read_bytes() == b"a file where the batch's folder was"
+    assert staged(share) == []
 
 
 def test_the_open_folder_of_the_metadata_takes_the_file(server, share):

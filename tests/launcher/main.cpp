@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -19,8 +21,16 @@ void quiet_platform_notes(QtMsgType type, const QMessageLogContext&, const QStri
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The launcher remembers choices and keeps the certificate authority in
+    // the user's configuration folder: the tests use a folder of their own.
+    std::string config_home = (std::filesystem::temp_directory_path() / "razorezi-launcher-test-XXXXXX").string();
+    if (mkdtemp(config_home.data()) == nullptr) return 1;
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     qInstallMessageHandler(quiet_platform_notes);
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(config_home, ignored);
+    return result;
 }

@@ -115,12 +115,18 @@ def test_refuses_what_it_cannot_assemble_soundly(tmp_path, files, message):
     ('<script src="scripts/start.js"></script>', "a classic script"),
     (ENTRY + '\n<script>var loose = 1;</script>', "a second script"),
     (ENTRY + "\n" + ENTRY.replace("start", "other"), "a second entry"),
-    ("", "no entry"),
 ])
 def test_refuses_a_shell_that_does_not_load_one_entry_module(tmp_path, body, why):
     code, page, messages = assemble(tmp_path, {"scripts/start.js": "\n", "scripts/other.js": "\n"}, shell(body))
     assert code != 0, why
     assert "must load its code as one entry module" in messages, messages
+
+
+def test_takes_a_page_without_code_as_it_is(tmp_path):
+    page_in = shell('<link rel="stylesheet" href="styles/a.css">\n<p>no code here</p>')
+    code, page, messages = assemble(tmp_path, {"styles/a.css": "a{}\n"}, page_in)
+    assert code == 0, messages
+    assert page == page_in.replace('<link rel="stylesheet" href="styles/a.css">', "<style>\na{}\n</style>")
 
 
 def test_refuses_a_missing_entry(tmp_path):
@@ -191,3 +197,13 @@ def test_the_page_takes_in_every_module_of_web_scripts(tmp_path):
     assert sorted(placed) == sources
     assert placed[-1] == "scripts/start.js"
     assert len(placed) == len(set(placed))
+
+
+@pytest.mark.parametrize("shell_file", sorted(path.name for path in (ROOT / "web").glob("*.html")))
+def test_every_page_of_web_assembles(tmp_path, shell_file):
+    output = tmp_path / shell_file
+    run = subprocess.run([CMAKE, f"-DSHELL={ROOT / 'web' / shell_file}", f"-DOUTPUT={output}", "-P", str(ASSEMBLER)],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    # Nothing is left to fetch: no linked style sheet, no script from a file.
+    assert not re.search(r'<link rel="stylesheet"|<script[^>]* src=', output.read_text(encoding="utf-8"))

@@ -12,8 +12,8 @@ void free_pixels(VipsImage*, void* pixels) { delete static_cast<BmpPixels*>(pixe
 
 }  // namespace
 
-vips::VImage decode_bmp(std::string_view file) {
-    auto pixels = std::make_unique<BmpPixels>(decode_bmp_pixels(file));
+vips::VImage decode_bmp(std::string_view file, const DecodeTimeLimit& limit) {
+    auto pixels = std::make_unique<BmpPixels>(decode_bmp_pixels(file, limit));
     VipsImage* image = vips_image_new_from_memory(pixels->data.data(), pixels->data.size(), pixels->width,
                                                   pixels->height, pixels->bands, VIPS_FORMAT_UCHAR);
     if (image == nullptr) throw vips::VError();

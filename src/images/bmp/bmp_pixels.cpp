@@ -39,7 +39,7 @@ bool run_length_encoded(const BmpLayout& layout) {
 
 }  // namespace
 
-BmpPixels decode_bmp_pixels(std::string_view file) {
+BmpPixels decode_bmp_pixels(std::string_view file, const DecodeTimeLimit& limit) {
     const BmpLayout layout = read_bmp_layout(MemoryByteSource(file));
     check_pixel_count(layout);
     check_pixel_offset(layout, file.size());
@@ -50,9 +50,9 @@ BmpPixels decode_bmp_pixels(std::string_view file) {
                      layout.top_down);
     if (run_length_encoded(layout))
         decode_bmp_rle(file.substr(static_cast<std::size_t>(layout.pixel_offset)), layout.bits_per_pixel, palette,
-                       canvas);
+                       canvas, limit);
     else
-        decode_bmp_rows(file, layout, palette, channels, canvas);
+        decode_bmp_rows(file, layout, palette, channels, canvas, limit);
     return std::move(canvas).finish();
 }
 

@@ -15,15 +15,21 @@ namespace {
 constexpr unsigned END_OF_LINE = 0;
 constexpr unsigned END_OF_BITMAP = 1;
 constexpr unsigned DELTA = 2;
+// Commands between looks at the clock: each paints at most one row, so
+// this many stay far below a millisecond while a look costs tens of
+// nanoseconds.
+constexpr unsigned COMMANDS_PER_TIME_CHECK = 1024;
 
 // Reads an RLE stream and paints the canvas, one command at a time.
 class RleReader {
 public:
-    RleReader(std::string_view data, int bits, const BmpPalette& palette, BmpCanvas& canvas)
-        : data_(data), bits_(bits), palette_(palette), canvas_(canvas) {}
+    RleReader(std::string_view data, int bits, const BmpPalette& palette, BmpCanvas& canvas,
+              const DecodeTimeLimit& limit)
+        : data_(data), bits_(bits), palette_(palette), canvas_(canvas), limit_(limit) {}
 
     void run() {
-        while (row_ < canvas_.height()) {
+        for (unsigned command = 0; row_ < canvas_.height(); ++command) {
+            if (command % COMMANDS_PER_TIME_CHECK == 0) limit_.check();
             const unsigned count = next();
             const unsigned code = next();
             if (count > 0) {
@@ -84,15 +90,17 @@ private:
     int bits_;
     const BmpPalette& palette_;
     BmpCanvas& canvas_;
+    const DecodeTimeLimit& limit_;
     int x_ = 0;
     int row_ = 0;
 };
 
 }  // namespace
 
-void decode_bmp_rle(std::string_view data, int bits, const BmpPalette& palette, BmpCanvas& canvas) {
+void decode_bmp_rle(std::string_view data, int bits, const BmpPalette& palette, BmpCanvas& canvas,
+                    const DecodeTimeLimit& limit) {
     if (bits != 4 && bits != 8) throw std::logic_error("RLE of " + std::to_string(bits) + " bits per pixel");
-    RleReader(data, bits, palette, canvas).run();
+    RleReader(data, bits, palette, canvas, limit).run();
 }
 
 }  // namespace razorezi

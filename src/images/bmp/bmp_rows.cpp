@@ -59,13 +59,14 @@ void check_bmp_rows(std::string_view file, const BmpLayout& layout) {
 }
 
 void decode_bmp_rows(std::string_view file, const BmpLayout& layout, const BmpPalette& palette,
-                     const BmpChannels& channels, BmpCanvas& canvas) {
+                     const BmpChannels& channels, BmpCanvas& canvas, const DecodeTimeLimit& limit) {
     if (canvas.width() != layout.width || canvas.height() != layout.height)
         throw std::logic_error("BMP canvas of another size than the layout");
     check_bmp_rows(file, layout);
     const int bits = layout.bits_per_pixel;
     const RowShape shape = row_shape(static_cast<std::uint64_t>(canvas.width()), bits);
     for (int stored_row = 0; stored_row < canvas.height(); ++stored_row) {
+        limit.check();
         const std::uint64_t start = layout.pixel_offset + static_cast<std::uint64_t>(stored_row) * shape.stride;
         const std::string_view row = file.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(shape.used));
         for (int x = 0; x < canvas.width(); ++x) canvas.put(x, stored_row, pixel_at(row, x, bits, palette, channels));

@@ -5,6 +5,7 @@
 #include "images/bmp/bmp_canvas.hpp"
 #include "images/bmp/bmp_colours.hpp"
 #include "images/facts/bmp_header.hpp"
+#include "images/facts/decode_time_limit.hpp"
 
 namespace razorezi {
 
@@ -13,8 +14,9 @@ namespace razorezi {
 // (the last row may lack its padding).
 void check_bmp_rows(std::string_view file, const BmpLayout& layout);
 
-// Fills `canvas` from those rows, checked as above first.
+// Fills `canvas` from those rows, checked as above first; throws
+// DecodeTimedOut once `limit` has passed.
 void decode_bmp_rows(std::string_view file, const BmpLayout& layout, const BmpPalette& palette,
-                     const BmpChannels& channels, BmpCanvas& canvas);
+                     const BmpChannels& channels, BmpCanvas& canvas, const DecodeTimeLimit& limit);
 
 }  // namespace razorezi

@@ -45,11 +45,4 @@ Response without_body(Response response) {
     return response;
 }
 
-std::string client_address(const Request& request) {
-    std::string peer = request.peer;
-    const auto colon = peer.rfind(':');
-    if (colon != std::string::npos) peer.resize(colon);
-    return peer;
-}
-
 }  // namespace razorezi

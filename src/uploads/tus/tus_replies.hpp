@@ -31,7 +31,4 @@ std::optional<Response> version_refusal(const Request& request);
 // The reply to a HEAD request: the same head, no body.
 Response without_body(Response response);
 
-// The client's address without its port: "ip:port" -> "ip".
-std::string client_address(const Request& request);
-
 }  // namespace razorezi

@@ -1,11 +1,10 @@
 #include "uploads/tus/tus_uploads.hpp"
 
-#include <charconv>
-#include <cstdlib>
-#include <iostream>
 #include <string_view>
 
 #include "uploads/tus/upload_id.hpp"
+#include "text/console_log.hpp"
+#include "text/decimal.hpp"
 
 namespace razorezi {
 
@@ -43,7 +42,7 @@ void TusUploads::expire() { drop(registry_.expire(now())); }
 void TusUploads::drop(const std::vector<std::string>& ids) {
     for (const auto& id : ids) {
         if (auto removed = staging_->remove(id); !removed)
-            std::cerr << "dropped upload " << id << " stays: " << describe(removed.error()) << std::endl;
+            log_line(LogStream::diagnostics, "dropped upload " + id + " stays: " + describe(removed.error()));
     }
 }
 
@@ -54,13 +53,8 @@ void TusUploads::close() {
 
 UploadLimits configured_upload_limits() {
     UploadLimits limits;
-    const char* text = std::getenv("RAZOREZI_TUS_EXPIRY_SECONDS");
-    if (text == nullptr) return limits;
-    const std::string_view value(text);
-    long long seconds = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (error == std::errc() && end == value.data() + value.size() && seconds > 0)
-        limits.expiry = std::chrono::seconds(seconds);
+    if (const auto seconds = positive_number_from_environment("RAZOREZI_TUS_EXPIRY_SECONDS"))
+        limits.expiry = std::chrono::seconds(*seconds);
     return limits;
 }
 

@@ -13,7 +13,9 @@ namespace razorezi {
 // folders of its file name and its own name, a counter prefix allowed for)
 // fit the system's limit on one name; checked when the upload is created,
 // so that a name the system must refuse is refused before any byte comes.
-bool storage_names_fit(const UploadMetadata& metadata);
+// Measured on the names placement will make: below the folder
+// `metadata.dir` names, without the prefix the page adds for it.
+bool storage_names_fit(const Share& share, const UploadMetadata& metadata);
 
 // Moves a complete upload's bytes out of the staging area to its storage
 // name: under the folder `metadata.dir` names when that is an existing

@@ -9,13 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "uploads/tus/batch_stamps.hpp"
 #include "uploads/tus/staged_file.hpp"
 #include "uploads/tus/upload_clock.hpp"
 #include "uploads/tus/upload_metadata.hpp"
+#include "text/result.hpp"
 
 namespace razorezi {
 
@@ -74,22 +74,9 @@ struct UploadRefusal {
     std::string message;
 };
 
+// Either a value or why the request is turned down.
 template <typename T>
-class UploadResult {
-public:
-    UploadResult(T value) : state_(std::move(value)) {}
-    UploadResult(UploadRefusal refusal) : state_(std::move(refusal)) {}
-
-    explicit operator bool() const { return state_.index() == 0; }
-    T& operator*() { return std::get<0>(state_); }
-    const T& operator*() const { return std::get<0>(state_); }
-    T* operator->() { return &std::get<0>(state_); }
-    const T* operator->() const { return &std::get<0>(state_); }
-    const UploadRefusal& refusal() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, UploadRefusal> state_;
-};
+using UploadResult = Result<T, UploadRefusal>;
 
 // Where an upload stands.
 enum class UploadPhase {

@@ -1,9 +1,9 @@
 #include "uploads/tus/upload_transfer.hpp"
 
-#include <iostream>
 
 #include "uploads/tus/upload_placement.hpp"
 #include "uploads/tus/upload_writer.hpp"
+#include "text/console_log.hpp"
 
 namespace razorezi {
 
@@ -34,7 +34,7 @@ private:
 };
 
 void report(const std::string& peer, const std::string& id, const std::string& what) {
-    std::cerr << "upload " << id << " from " << peer << ": " << what << std::endl;
+    log_line(LogStream::diagnostics, "upload " + id + " from " + peer + ": " + what);
 }
 
 // A complete upload moved to its name; forgotten, bytes and all, when that fails.
@@ -47,7 +47,7 @@ TransferEnd place(TusUploads& uploads, const UploadState& upload, RefreshSink& r
         return {UploadRefusal{500, describe(placed.error())}, upload.offset, upload.expires};
     }
     uploads.registry().finish(upload.id, uploads.now());
-    refresh.ws_broadcast(REFRESH_UPLOAD);
+    refresh.announce_refresh(REFRESH_UPLOAD);
     return {std::nullopt, upload.offset, upload.expires};
 }
 

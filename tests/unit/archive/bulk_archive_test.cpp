@@ -130,8 +130,8 @@ TEST_F(BuildArchive, ASelectionOverItsBoundIsRefusedBeforeAnyFileIsMade) {
         ArchiveBudget budget(limits);
         const auto refused = build_archive(share_, members(paths), budget);
         ASSERT_FALSE(refused) << limits.per_archive;
-        EXPECT_EQ(refused.refusal().status, 413u);
-        EXPECT_EQ(refused.refusal().message, "Selection too large");
+        EXPECT_EQ(refused.error().status, 413u);
+        EXPECT_EQ(refused.error().message, "Selection too large");
         EXPECT_TRUE(temp_.files().empty());
         EXPECT_EQ(budget.in_use(), 0u);
     }
@@ -148,7 +148,7 @@ TEST_F(BuildArchive, ArchivesHeldAtOnceStayWithinTheBudget) {
     while (!refusal && held.size() < 100) {
         auto built = build_archive(share_, members({"big.bin"}), budget);
         if (built) held.push_back(std::move(*built));
-        else refusal = built.refusal();
+        else refusal = built.error();
     }
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->status, 503u);

@@ -65,7 +65,7 @@ private:
 
 // Keeps the events handed over, in order.
 struct RecordedEvents final : RefreshSink {
-    void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    void announce_refresh(std::string_view message) override { events.emplace_back(message); }
     void send_event(std::string_view message) override { events.emplace_back(message); }
     std::vector<std::string> events;
 };

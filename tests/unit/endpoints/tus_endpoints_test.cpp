@@ -59,7 +59,7 @@ private:
 };
 
 struct RecordedEvents final : RefreshSink {
-    void ws_broadcast(std::string_view message) override { events.emplace_back(message); }
+    void announce_refresh(std::string_view message) override { events.emplace_back(message); }
     void send_event(std::string_view message) override { events.emplace_back(message); }
     std::vector<std::string> events;
 };

@@ -9,11 +9,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/unique_file.hpp"
 #include "images/vips_blob.hpp"
 #include "images/vips_runtime.hpp"
 #include "../share/temp_share.hpp"
+#include "facts/bmp_files.hpp"
 
 namespace razorezi {
 namespace {
@@ -48,7 +50,7 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
 
     const std::string first = thumbnailer.make(open_file(path).get(), 200);
     EXPECT_EQ(first.substr(0, 3), "\xFF\xD8\xFF");
-    EXPECT_EQ(thumbnailer.cache().entries(), 1u);
+    EXPECT_EQ(thumbnailer.made().entries(), 1u);
 
     temp.file("photo.png", std::string(png.size(), 'x'));  // same inode and size, no image any more
     set_mtime(path, {1700000000, 0});
@@ -56,7 +58,7 @@ TEST(Thumbnailer, AnUnchangedFileIsServedFromTheCacheAndAChangedOneIsNot) {
 
     set_mtime(path, {1700000000, 1});
     EXPECT_THROW(thumbnailer.make(open_file(path).get(), 200), std::runtime_error);
-    EXPECT_EQ(thumbnailer.cache().entries(), 1u);  // failures are not kept
+    EXPECT_EQ(thumbnailer.made().entries(), 1u);  // failures are not kept
 }
 
 // Proved like the cache: the file turns into a picture while its size and
@@ -93,19 +95,27 @@ TEST(Thumbnailer, RefusesAnImageWhoseDecodeWouldPassTheBudget) {
     EXPECT_EQ(VImage::new_from_buffer(thumbnailer.make(open_file(rows).get(), 200), "").width(), 200);
 }
 
-// A decode is stopped once past its time budget; the failure is then
-// remembered like any other, and the answer before decoding says so.
-TEST(Thumbnailer, ADecodePastItsTimeBudgetIsStoppedAndRemembered) {
+// A decode is stopped once past its time budget, whatever decodes it (a
+// BMP goes through ImageMagick or our own decoder). Running out of time may
+// only mean a busy machine, so it is not held against the file: the next
+// request decodes again.
+TEST(Thumbnailer, ADecodePastItsTimeBudgetIsStoppedAndNotRemembered) {
     const testing::TempShare temp;
     const auto path = temp.file("slow.png", png_bytes(3000, 3000, false));
+    const std::vector<std::vector<std::uint32_t>> rows(300, std::vector<std::uint32_t>(400, 0x804020));
+    const auto bmp = temp.file("slow.bmp", test_bmp::bmp_file({.rows = rows}));
     Thumbnailer hurried({.decode_time = std::chrono::milliseconds(0)});
-    try {
-        hurried.make(open_file(path).get(), 200);
-        ADD_FAILURE() << "decoded past its time budget";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "decoding took too long");
+    for (const auto& file : {path, bmp}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                hurried.make(open_file(file).get(), 200);
+                ADD_FAILURE() << file << " decoded past its time budget";
+            } catch (const DecodeTimedOut& error) {
+                EXPECT_EQ(std::string(error.what()), "decoding took too long");
+            }
+            EXPECT_EQ(hurried.made_before(open_file(file).get(), 200), std::nullopt) << file;
+        }
     }
-    EXPECT_THROW(hurried.made_before(open_file(path).get(), 200), RememberedFailure);
 
     Thumbnailer patient;
     EXPECT_EQ(patient.made_before(open_file(path).get(), 200), std::nullopt);

@@ -37,6 +37,27 @@ TEST(IsCrossSite, AnOriginMustNameThisServerAsTheHostHeaderDoes) {
     }
 }
 
+TEST(IsCrossSite, OverTlsTheOriginMustBeHttpsWithItsOwnDefaultPort) {
+    const struct {
+        Header origin, host;
+        bool cross;
+    } cases[] = {
+        {"https://192.168.1.20:8080", "192.168.1.20:8080", false},
+        {"HTTPS://Share.Local:8080", "share.local:8080", false},
+        {"https://192.168.1.20", "192.168.1.20:443", false},
+        {"https://192.168.1.20:443", "192.168.1.20", false},
+        {"http://192.168.1.20:8080", "192.168.1.20:8080", true},
+        {"https://192.168.1.20:80", "192.168.1.20", true},
+        {"https://192.168.1.20:8081", "192.168.1.20:8080", true},
+        {"https://evil.example", "192.168.1.20:8080", true},
+        {"null", "192.168.1.20:8080", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_cross_site({c.origin, NONE, c.host, true}), c.cross)
+            << "Origin '" << c.origin.value_or("(none)") << "', Host '" << c.host.value_or("(none)") << "'";
+    }
+}
+
 TEST(IsCrossSite, FetchMetadataRefusesOnlyCrossSite) {
     const struct {
         Header fetch_site, origin;

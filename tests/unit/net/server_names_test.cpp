@@ -33,7 +33,7 @@ TEST(ServerNames, AnswersItsAddressesLoopbackAndItsOwnNamesOnly) {
         {"", false},
         {":8080", false},
     };
-    for (const auto& [host, expected] : cases) EXPECT_EQ(names.names_this_server(host), expected) << host;
+    for (const auto& [host, expected] : cases) EXPECT_EQ(names.answers_to(host), expected) << host;
 }
 
 TEST(ServerNames, ReadsTheInterfacesAgainOnceTheyAreOld) {
@@ -41,14 +41,14 @@ TEST(ServerNames, ReadsTheInterfacesAgainOnceTheyAreOld) {
     std::vector<std::string> addresses{"192.168.1.20"};
     int reads = 0;
     const ServerNames names("", [&] { ++reads; return addresses; }, [&] { return now; });
-    EXPECT_TRUE(names.names_this_server("192.168.1.20"));
+    EXPECT_TRUE(names.answers_to("192.168.1.20"));
     addresses = {"10.0.0.5"};  // the laptop joined another network
-    EXPECT_FALSE(names.names_this_server("10.0.0.5"));
+    EXPECT_FALSE(names.answers_to("10.0.0.5"));
     now += ServerNames::ADDRESSES_KEPT;
-    EXPECT_TRUE(names.names_this_server("10.0.0.5"));
-    EXPECT_FALSE(names.names_this_server("192.168.1.20"));
+    EXPECT_TRUE(names.answers_to("10.0.0.5"));
+    EXPECT_FALSE(names.answers_to("192.168.1.20"));
     EXPECT_EQ(reads, 2);
-    EXPECT_FALSE(names.names_this_server("laptop"));  // no computer name known: names never match
+    EXPECT_FALSE(names.answers_to("laptop"));  // no computer name known: names never match
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
     for (int i = 0; i < 500 && hub->client_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(hub->client_count(), 2u);
 
-    hub->ws_broadcast(REFRESH_UPLOAD);
-    hub->ws_broadcast(REFRESH_BULK_DELETE);
+    hub->announce_refresh(REFRESH_UPLOAD);
+    hub->announce_refresh(REFRESH_BULK_DELETE);
     for (auto& client : clients) {
         for (const auto expected : {REFRESH_UPLOAD, REFRESH_BULK_DELETE}) {
             boost::beast::flat_buffer inbox;
@@ -96,7 +96,7 @@ TEST(Hub, SendsEveryEventToEveryOpenConnection) {
 // when the gap has passed, not one message per event.
 TEST(Hub, PacesABurstOfEventsToTheFirstAndTheLast) {
     EventLoops loops(1);
-    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy, WsClients::Welcome{}, std::chrono::milliseconds(300));
+    auto hub = std::make_unique<Hub>(loops.at(0), "127.0.0.1", 0, LOOPBACK_ONLY, roomy, nullptr, WsClients::Welcome{}, std::chrono::milliseconds(300));
     loops.start();
     asio::io_context client_context;
     websocket::stream<asio::ip::tcp::socket> client(client_context);
@@ -106,8 +106,8 @@ TEST(Hub, PacesABurstOfEventsToTheFirstAndTheLast) {
     ASSERT_EQ(hub->client_count(), 1u);
 
     const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) hub->ws_broadcast(REFRESH_UPLOAD);
-    hub->ws_broadcast(REFRESH_DELETE);
+    for (int i = 0; i < 100; ++i) hub->announce_refresh(REFRESH_UPLOAD);
+    hub->announce_refresh(REFRESH_DELETE);
     std::vector<std::string> received;
     while (received.empty() || received.back() != REFRESH_DELETE) {
         boost::beast::flat_buffer inbox;

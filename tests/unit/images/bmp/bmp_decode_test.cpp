@@ -21,7 +21,7 @@ TEST(BmpDecode, GivesAnSrgbImageThatKeepsItsPixelsAfterTheFileIsGone) {
     auto file = std::make_unique<std::string>(
         bmp_file({.bits = 32, .compression = 3, .info_size = 124, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
                   .rows = {{0xFFFF0000, 0x8000FF00}, {0x400000FF, 0xFF804020}}}));
-    const VImage image = decode_bmp(*file);
+    const VImage image = decode_bmp(*file, DecodeTimeLimit::unlimited());
     file.reset();
     EXPECT_EQ(image.width(), 2);
     EXPECT_EQ(image.height(), 2);
@@ -39,8 +39,8 @@ TEST(BmpDecode, GivesAnSrgbImageThatKeepsItsPixelsAfterTheFileIsGone) {
 TEST(BmpDecode, FailsWithARuntimeErrorForDataItRefuses) {
     ensure_vips();
     const std::string file = bmp_file({.rows = {{0xFF0000, 0x00FF00}}});
-    EXPECT_THROW(decode_bmp(file.substr(0, file.size() - 5)), std::runtime_error);
-    EXPECT_THROW(decode_bmp(file.substr(0, 20)), std::runtime_error);
+    EXPECT_THROW(decode_bmp(file.substr(0, file.size() - 5), DecodeTimeLimit::unlimited()), std::runtime_error);
+    EXPECT_THROW(decode_bmp(file.substr(0, 20), DecodeTimeLimit::unlimited()), std::runtime_error);
 }
 
 // Red, green and blue of `image`, three bands whatever it held.
@@ -98,7 +98,7 @@ TEST(BmpDecode, AgreesWithImageMagickOnEveryKindWithoutAlpha) {
     };
     for (const Case& c : cases) {
         const std::string file = bmp_file(c.file);
-        const VImage ours = colour_bands(decode_bmp(file));
+        const VImage ours = colour_bands(decode_bmp(file, DecodeTimeLimit::unlimited()));
         const VImage theirs = colour_bands(through_magick(file));
         ASSERT_EQ(ours.width(), theirs.width()) << c.name;
         ASSERT_EQ(ours.height(), theirs.height()) << c.name;

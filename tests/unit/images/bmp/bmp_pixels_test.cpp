@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,7 +49,7 @@ Picture with_alpha(Picture picture, const std::vector<std::vector<int>>& alpha) 
 BmpPixels decode_exactly(const std::string& file) {
     const auto bytes = std::make_unique<char[]>(file.size());
     file.copy(bytes.get(), file.size());
-    return decode_bmp_pixels(std::string_view(bytes.get(), file.size()));
+    return decode_bmp_pixels(std::string_view(bytes.get(), file.size()), DecodeTimeLimit::unlimited());
 }
 
 void expect_picture(const std::string& file, const Picture& expected, const char* name) {
@@ -179,6 +180,20 @@ TEST(BmpPixels, RefusesDataItCannotDecodeSafely) {
         {"RLE8 with no data at all", rle_with("")},
     };
     for (const auto& [name, file] : cases) EXPECT_THROW(decode_exactly(file), std::runtime_error) << name;
+}
+
+// Our own decoder keeps to the decode's time limit too, rows and runs alike.
+TEST(BmpPixels, StopsOnceItsTimeLimitHasPassed) {
+    const std::pair<const char*, std::string> files[] = {
+        {"rows", bmp_file({.rows = RGB_VALUES})},
+        {"RLE8", bmp_file({.bits = 8, .compression = 1, .palette = {0xFFFFFF, 0xFF0000},
+                           .encoded = std::string("\x03\x01\x00\x00\x03\x00\x00\x01", 8), .width = 3, .height = 2})},
+    };
+    const DecodeTimeLimit spent(std::chrono::nanoseconds(0));
+    for (const auto& [name, file] : files) {
+        EXPECT_THROW(decode_bmp_pixels(file, spent), DecodeTimedOut) << name;
+        EXPECT_EQ(decode_exactly(file).width, 3) << name;
+    }
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ TEST_F(Placement, AFailedMoveLeavesNoFolderBehind) {
 }
 
 TEST(StorageNamesFit, EveryComponentWithRoomForACounter) {
+    const testing::TempShare tmp;
+    const Share share = tmp.open();
     const std::pair<std::string, bool> cases[] = {
         {"a.txt", true},
         {std::string(200, 'n'), true},
@@ -129,8 +131,21 @@ TEST(StorageNamesFit, EveryComponentWithRoomForACounter) {
         {std::string(250, 'd') + "/a.txt", false},  // the stamp goes before the first folder
     };
     for (const auto& [filename, fits] : cases) {
-        EXPECT_EQ(storage_names_fit(UploadMetadata{filename, "", "", ""}), fits) << filename.size();
+        EXPECT_EQ(storage_names_fit(share, UploadMetadata{filename, "", "", ""}), fits) << filename.size();
     }
+}
+
+// The names measured are the ones placement makes: a page with a folder of
+// a long name open sends that folder's path before each file's name, and
+// placement drops it.
+TEST(StorageNamesFit, MeasuresTheNamesBelowTheOpenFolder) {
+    const testing::TempShare tmp;
+    const std::string long_folder(250, 'f');
+    tmp.folder("share/" + long_folder);
+    const Share share = tmp.open();
+    EXPECT_TRUE(storage_names_fit(share, UploadMetadata{long_folder + "/a.txt", long_folder, "", ""}));
+    EXPECT_FALSE(storage_names_fit(share, UploadMetadata{long_folder + "/a.txt", "", "", ""}));
+    EXPECT_FALSE(storage_names_fit(share, UploadMetadata{long_folder + "/a.txt", "missing", "", ""}));
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ protected:
     std::string create(std::uint64_t length, std::string client = "10.0.0.1", std::string batch = "",
                        UploadTime at = T0) {
         const auto made = registry.create(upload_of(length, std::move(client), std::move(batch)), PLENTY, at);
-        EXPECT_TRUE(made) << (made ? "" : made.refusal().message);
+        EXPECT_TRUE(made) << (made ? "" : made.error().message);
         return made ? made->id : "";
     }
     unsigned refusal_of_create(std::uint64_t length, std::string client, std::uint64_t free_bytes = PLENTY) {
         const auto made = registry.create(upload_of(length, std::move(client)), free_bytes, T0);
-        return made ? 0 : made.refusal().status;
+        return made ? 0 : made.error().status;
     }
     // Writes `bytes` more in one request.
     WriteEnd write(const std::string& id, std::uint64_t from, std::uint64_t bytes, UploadTime at = T0) {
@@ -87,17 +87,17 @@ TEST_F(Registry, OffsetsMoveOnlyThroughTheWriterThatHoldsTheUpload) {
     std::uint64_t writer = 0;
     for (const auto& step : before_writing) {
         const auto started = registry.begin_write(id, step.offset, T0);
-        EXPECT_EQ(started ? 0u : started.refusal().status, step.refused) << step.what;
+        EXPECT_EQ(started ? 0u : started.error().status, step.refused) << step.what;
         if (started) writer = started->writer;
     }
-    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(14)).refusal().status, 409u) << "a second writer";
+    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(14)).error().status, 409u) << "a second writer";
     EXPECT_FALSE(registry.advance(id, writer + 1, 40, T0)) << "a grant never given";
     EXPECT_TRUE(registry.advance(id, writer, 40, T0));
     EXPECT_EQ(registry.find(id, T0)->offset, 40u) << "seen while still writing";
     EXPECT_EQ(registry.end_write(id, writer, T0).kind, WriteEnd::Kind::open);
-    EXPECT_EQ(registry.begin_write(id, 0, T0).refusal().status, 409u) << "behind the upload";
+    EXPECT_EQ(registry.begin_write(id, 0, T0).error().status, 409u) << "behind the upload";
     EXPECT_TRUE(registry.begin_write(id, 40, T0));
-    EXPECT_EQ(registry.begin_write("id99", 0, T0).refusal().status, 404u);
+    EXPECT_EQ(registry.begin_write("id99", 0, T0).error().status, 404u);
 }
 
 TEST_F(Registry, HandsEveryWriterTheOneStagingFileKeptOpenAndItsGrant) {
@@ -136,8 +136,8 @@ TEST_F(Registry, ACompleteUploadIsPlacedOnceThenAnswersAsFinished) {
     const WriteEnd end = write(id, 60, 40);
     ASSERT_EQ(end.kind, WriteEnd::Kind::complete);
     EXPECT_EQ(end.state.metadata.filename, "a.txt");
-    EXPECT_EQ(registry.begin_write(id, 100, T0).refusal().status, 409u) << "while being placed";
-    EXPECT_EQ(registry.terminate(id, T0).refusal().status, 409u);
+    EXPECT_EQ(registry.begin_write(id, 100, T0).error().status, 409u) << "while being placed";
+    EXPECT_EQ(registry.terminate(id, T0).error().status, 409u);
     registry.finish(id, T0);
 
     const auto found = registry.find(id, T0);
@@ -147,8 +147,8 @@ TEST_F(Registry, ACompleteUploadIsPlacedOnceThenAnswersAsFinished) {
     const auto again = registry.begin_write(id, 100, T0);  // the client missed the last reply
     ASSERT_TRUE(again);
     EXPECT_EQ(again->phase, UploadPhase::finished);
-    EXPECT_EQ(registry.begin_write(id, 60, T0).refusal().status, 409u);
-    EXPECT_EQ(registry.terminate(id, T0).refusal().status, 409u);
+    EXPECT_EQ(registry.begin_write(id, 60, T0).error().status, 409u);
+    EXPECT_EQ(registry.terminate(id, T0).error().status, 409u);
 }
 
 TEST_F(Registry, AnEmptyUploadIsCompleteAtOnce) {
@@ -163,8 +163,8 @@ TEST_F(Registry, AStalledWriterGivesWayToTheNextRequest) {
     const auto first = registry.begin_write(id, 0, T0);
     ASSERT_TRUE(first);
     ASSERT_TRUE(registry.advance(id, first->writer, 30, T0 + seconds(5)));
-    EXPECT_EQ(registry.begin_write(id, 30, T0 + seconds(19)).refusal().status, 409u) << "still receiving";
-    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(20)).refusal().status, 409u) << "wrong offset all the same";
+    EXPECT_EQ(registry.begin_write(id, 30, T0 + seconds(19)).error().status, 409u) << "still receiving";
+    EXPECT_EQ(registry.begin_write(id, 0, T0 + seconds(20)).error().status, 409u) << "wrong offset all the same";
     const auto second = registry.begin_write(id, 30, T0 + seconds(20));
     ASSERT_TRUE(second) << "nothing received for 15 s";
     EXPECT_NE(second->writer, first->writer);
@@ -183,8 +183,8 @@ TEST_F(Registry, TerminationStopsTheWriterAndForgetsTheUpload) {
     ASSERT_TRUE(removed);
     EXPECT_FALSE(registry.advance(id, started->writer, 10, T0));
     EXPECT_EQ(registry.end_write(id, started->writer, T0).kind, WriteEnd::Kind::gone);
-    EXPECT_EQ(registry.find(id, T0).refusal().status, 404u);
-    EXPECT_EQ(registry.terminate(id, T0).refusal().status, 404u);
+    EXPECT_EQ(registry.find(id, T0).error().status, 404u);
+    EXPECT_EQ(registry.terminate(id, T0).error().status, 404u);
 }
 
 TEST_F(Registry, OnlyReceivedBytesPostponeExpiry) {
@@ -208,9 +208,9 @@ TEST_F(Registry, OnlyReceivedBytesPostponeExpiry) {
 
     EXPECT_TRUE(registry.expire(T0 + seconds(119)).empty());
     // Past its expiry an upload is gone for every request, before any sweep.
-    EXPECT_EQ(registry.find(idle, T0 + seconds(120)).refusal().status, 404u);
-    EXPECT_EQ(registry.begin_write(idle, 0, T0 + seconds(120)).refusal().status, 404u);
-    EXPECT_EQ(registry.terminate(idle, T0 + seconds(120)).refusal().status, 404u);
+    EXPECT_EQ(registry.find(idle, T0 + seconds(120)).error().status, 404u);
+    EXPECT_EQ(registry.begin_write(idle, 0, T0 + seconds(120)).error().status, 404u);
+    EXPECT_EQ(registry.terminate(idle, T0 + seconds(120)).error().status, 404u);
     const auto dropped = registry.expire(T0 + seconds(120));
     EXPECT_EQ(std::set<std::string>(dropped.begin(), dropped.end()),
               (std::set<std::string>{idle, stalled_writer, renewed}));
@@ -227,7 +227,7 @@ TEST_F(Registry, UploadsBeingPlacedNeverExpireAndFinishedOnesAreForgottenWithout
     registry.finish(placing, T0 + hours(5));
     EXPECT_TRUE(registry.find(placing, T0 + hours(5)));
     EXPECT_TRUE(registry.expire(T0 + hours(6)).empty()) << "its bytes are in the share now";
-    EXPECT_EQ(registry.find(placing, T0 + hours(6)).refusal().status, 404u);
+    EXPECT_EQ(registry.find(placing, T0 + hours(6)).error().status, 404u);
 }
 
 TEST_F(Registry, OpenUploadsThatReceivedBytesAreCappedPerClientAndInAll) {
@@ -261,7 +261,7 @@ TEST_F(Registry, TheOldestNeverFedUploadsGiveWayBeforeACreationIsRefused) {
     const auto honest = registry.create(upload_of(10, "10.0.0.5"), PLENTY, T0 + seconds(10));
     ASSERT_TRUE(honest);
     EXPECT_EQ(registry.dropped(), std::vector<std::string>{idle[0]}) << "the oldest idle one, not the one written";
-    EXPECT_EQ(registry.find(idle[0], T0 + seconds(10)).refusal().status, 404u);
+    EXPECT_EQ(registry.find(idle[0], T0 + seconds(10)).error().status, 404u);
     EXPECT_TRUE(registry.dropped().empty()) << "told once";
     // Past its own cap (and below the total) a client's own idle uploads
     // give way, nobody else's.
@@ -281,7 +281,7 @@ TEST_F(Registry, TheOldestNeverFedUploadsGiveWayBeforeACreationIsRefused) {
 
 TEST_F(Registry, AnIpv6PrefixIsOneClient) {
     for (const char* address : {"fd00::1", "fd00::2", "fd00::3:4"}) write(create(2, address), 0, 1);
-    EXPECT_EQ(registry.create(upload_of(1, "fd00::5"), PLENTY, T0).refusal().status, 429u) << "a fourth from the /64";
+    EXPECT_EQ(registry.create(upload_of(1, "fd00::5"), PLENTY, T0).error().status, 429u) << "a fourth from the /64";
     EXPECT_TRUE(registry.dropped().empty());
     EXPECT_EQ(refusal_of_create(1, "fd00:0:0:1::1"), 0u);
 }
@@ -362,7 +362,7 @@ TEST(RegistryIds, NoIdRefusesTheUpload) {
     UploadRegistry registry(small_limits(), [] { return std::string(); });
     const auto made = registry.create(upload_of(1), PLENTY, T0);
     ASSERT_FALSE(made);
-    EXPECT_EQ(made.refusal().status, 503u);
+    EXPECT_EQ(made.error().status, 503u);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "http/connection_registry.hpp"
+#include "http/connections_awaiting_head.hpp"
 
 #include <algorithm>
 
 namespace razorezi {
 
-IdleConnections::Ticket::Ticket(IdleConnections& owner, boost::asio::ip::tcp::socket& socket, std::string client)
+ConnectionsAwaitingHead::Ticket::Ticket(ConnectionsAwaitingHead& owner, boost::asio::ip::tcp::socket& socket, std::string client)
     : owner_(owner) {
     ++owner_.per_client_[client];
     owner_.entries_.push_back(Entry{&socket, this, Clock::now(), std::move(client)});
@@ -12,19 +12,19 @@ IdleConnections::Ticket::Ticket(IdleConnections& owner, boost::asio::ip::tcp::so
     listed_ = true;
 }
 
-void IdleConnections::Ticket::release() {
+void ConnectionsAwaitingHead::Ticket::release() {
     if (!listed_) return;
     owner_.forget(at_);
     listed_ = false;
 }
 
-void IdleConnections::forget(std::list<Entry>::iterator entry) {
+void ConnectionsAwaitingHead::forget(std::list<Entry>::iterator entry) {
     const auto count = per_client_.find(entry->client);
     if (--count->second == 0) per_client_.erase(count);
     entries_.erase(entry);
 }
 
-void IdleConnections::close(std::list<Entry>::iterator entry) {
+void ConnectionsAwaitingHead::close(std::list<Entry>::iterator entry) {
     entry->ticket->listed_ = false;
     boost::asio::ip::tcp::socket* socket = entry->socket;
     forget(entry);
@@ -32,7 +32,7 @@ void IdleConnections::close(std::list<Entry>::iterator entry) {
     socket->close(ignored);  // its pending read ends with operation_aborted
 }
 
-std::size_t IdleConnections::shed(std::size_t count) {
+std::size_t ConnectionsAwaitingHead::shed(std::size_t count) {
     std::size_t closed = 0;
     while (closed < count && !entries_.empty()) {
         const auto heaviest = std::max_element(per_client_.begin(), per_client_.end(),
@@ -45,7 +45,7 @@ std::size_t IdleConnections::shed(std::size_t count) {
     return closed;
 }
 
-void IdleConnections::close_waiting_since(Clock::time_point limit) {
+void ConnectionsAwaitingHead::close_waiting_since(Clock::time_point limit) {
     while (!entries_.empty() && entries_.front().since < limit) close(entries_.begin());
 }
 

@@ -1,4 +1,4 @@
-#include "images/thumbnail_cache.hpp"
+#include "images/thumbnail_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ ThumbnailKey key(std::uint64_t file) {
     return {.file = {.volume = 1, .high = 0, .low = file}, .size = 5000, .mtime_ns = 42, .side = 200};
 }
 
-std::string jpeg(char fill) { return std::string(ENTRY - ThumbnailCache::ENTRY_OVERHEAD, fill); }
+std::string jpeg(char fill) { return std::string(ENTRY - ThumbnailMemory::ENTRY_OVERHEAD, fill); }
 
-TEST(ThumbnailCache, ReturnsWhatWasStoredUnderTheSameKeyOnly) {
-    ThumbnailCache cache(10 * ENTRY);
+TEST(ThumbnailMemory, ReturnsWhatWasStoredUnderTheSameKeyOnly) {
+    ThumbnailMemory cache(10 * ENTRY);
     EXPECT_FALSE(cache.find(key(1)));
     cache.store(key(1), jpeg('a'));
     EXPECT_EQ(cache.find(key(1)), jpeg('a'));
@@ -28,7 +28,7 @@ TEST(ThumbnailCache, ReturnsWhatWasStoredUnderTheSameKeyOnly) {
     EXPECT_EQ(cache.bytes(), ENTRY);
 }
 
-TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
+TEST(ThumbnailMemory, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
     platform::EntryStatus info;
     info.kind = platform::EntryKind::file;
     info.identity = {.volume = 7, .high = 0, .low = 99};
@@ -37,7 +37,7 @@ TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
     const ThumbnailKey base = thumbnail_key(info, 200);
     EXPECT_EQ(base.mtime_ns, 1700000000'000000005);
 
-    ThumbnailCache cache(10 * ENTRY);
+    ThumbnailMemory cache(10 * ENTRY);
     cache.store(base, jpeg('a'));
     EXPECT_TRUE(cache.find(thumbnail_key(info, 200)));
 
@@ -59,8 +59,8 @@ TEST(ThumbnailCache, KeyHoldsFileIdentitySizeModificationTimeAndSide) {
     for (const ThumbnailKey& miss : misses) EXPECT_FALSE(cache.find(miss));
 }
 
-TEST(ThumbnailCache, DropsTheLeastRecentlyUsedBeyondItsByteBound) {
-    ThumbnailCache cache(3 * ENTRY);
+TEST(ThumbnailMemory, DropsTheLeastRecentlyUsedBeyondItsByteBound) {
+    ThumbnailMemory cache(3 * ENTRY);
     cache.store(key(1), jpeg('1'));
     cache.store(key(2), jpeg('2'));
     cache.store(key(3), jpeg('3'));
@@ -74,15 +74,15 @@ TEST(ThumbnailCache, DropsTheLeastRecentlyUsedBeyondItsByteBound) {
     EXPECT_EQ(cache.bytes(), 3 * ENTRY);
 
     // A larger thumbnail pushes out as many old ones as it needs.
-    cache.store(key(5), std::string(2 * ENTRY - ThumbnailCache::ENTRY_OVERHEAD, '5'));
+    cache.store(key(5), std::string(2 * ENTRY - ThumbnailMemory::ENTRY_OVERHEAD, '5'));
     EXPECT_EQ(cache.entries(), 2u);  // 4 and 5 (1 and 3 were older)
     EXPECT_TRUE(cache.find(key(4)));
     EXPECT_TRUE(cache.find(key(5)));
     EXPECT_LE(cache.bytes(), 3 * ENTRY);
 }
 
-TEST(ThumbnailCache, KeepsNothingLargerThanItsWholeBound) {
-    ThumbnailCache cache(3 * ENTRY);
+TEST(ThumbnailMemory, KeepsNothingLargerThanItsWholeBound) {
+    ThumbnailMemory cache(3 * ENTRY);
     cache.store(key(1), jpeg('1'));
     cache.store(key(2), std::string(3 * ENTRY, 'x'));
     EXPECT_FALSE(cache.find(key(2)));

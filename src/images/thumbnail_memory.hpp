@@ -26,14 +26,15 @@ struct ThumbnailKey {
 
 ThumbnailKey thumbnail_key(const platform::EntryStatus& info, int side);
 
-// Recently made thumbnails, least recently used dropped first, bounded by
-// the bytes they hold. Safe to use from several threads.
-class ThumbnailCache {
+// Texts kept under a thumbnail key: the JPEGs of thumbnails made, or the
+// reasons files failed. The least recently used go first, within a bound
+// on the bytes they hold. Safe to use from several threads.
+class ThumbnailMemory {
 public:
     // Counted per entry besides its JPEG bytes: key, list and map nodes.
     static constexpr std::size_t ENTRY_OVERHEAD = 128;
 
-    explicit ThumbnailCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+    explicit ThumbnailMemory(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
     // The thumbnail stored under `key`, now the most recently used.
     std::optional<std::string> find(const ThumbnailKey& key);

@@ -1,4 +1,4 @@
-#include "images/thumbnail_cache.hpp"
+#include "images/thumbnail_memory.hpp"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ ThumbnailKey thumbnail_key(const platform::EntryStatus& info, int side) {
     return {info.identity, info.size, info.modified_ns, side};
 }
 
-std::size_t ThumbnailCache::Hash::operator()(const ThumbnailKey& key) const {
+std::size_t ThumbnailMemory::Hash::operator()(const ThumbnailKey& key) const {
     std::size_t seed = 0;
     const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::uint64_t>{}(key.file.volume));
@@ -20,7 +20,7 @@ std::size_t ThumbnailCache::Hash::operator()(const ThumbnailKey& key) const {
     return seed;
 }
 
-std::optional<std::string> ThumbnailCache::find(const ThumbnailKey& key) {
+std::optional<std::string> ThumbnailMemory::find(const ThumbnailKey& key) {
     const std::lock_guard lock(mutex_);
     const auto found = index_.find(key);
     if (found == index_.end()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::string> ThumbnailCache::find(const ThumbnailKey& key) {
     return found->second->second;
 }
 
-void ThumbnailCache::store(const ThumbnailKey& key, std::string jpeg) {
+void ThumbnailMemory::store(const ThumbnailKey& key, std::string jpeg) {
     if (cost(jpeg) > max_bytes_) return;
     const std::lock_guard lock(mutex_);
     if (const auto found = index_.find(key); found != index_.end()) {
@@ -42,7 +42,7 @@ void ThumbnailCache::store(const ThumbnailKey& key, std::string jpeg) {
     index_.emplace(key, order_.begin());
 }
 
-void ThumbnailCache::drop_oldest_beyond(std::size_t bound) {
+void ThumbnailMemory::drop_oldest_beyond(std::size_t bound) {
     while (bytes_ > bound && !order_.empty()) {
         bytes_ -= cost(order_.back().second);
         index_.erase(order_.back().first);
@@ -50,12 +50,12 @@ void ThumbnailCache::drop_oldest_beyond(std::size_t bound) {
     }
 }
 
-std::size_t ThumbnailCache::bytes() const {
+std::size_t ThumbnailMemory::bytes() const {
     const std::lock_guard lock(mutex_);
     return bytes_;
 }
 
-std::size_t ThumbnailCache::entries() const {
+std::size_t ThumbnailMemory::entries() const {
     const std::lock_guard lock(mutex_);
     return order_.size();
 }

@@ -14,7 +14,7 @@ namespace razorezi {
 // descriptors run short they are the ones given up: the oldest of the
 // client address that holds the most of them. A connection that is sending
 // or receiving a body is never among them.
-class IdleConnections {
+class ConnectionsAwaitingHead {
 public:
     using Clock = std::chrono::steady_clock;
     class Ticket;
@@ -32,15 +32,15 @@ public:
     // when destroyed or released.
     class Ticket {
     public:
-        Ticket(IdleConnections& owner, boost::asio::ip::tcp::socket& socket, std::string client);
+        Ticket(ConnectionsAwaitingHead& owner, boost::asio::ip::tcp::socket& socket, std::string client);
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
         ~Ticket() { release(); }
         void release();
 
     private:
-        friend class IdleConnections;
-        IdleConnections& owner_;
+        friend class ConnectionsAwaitingHead;
+        ConnectionsAwaitingHead& owner_;
         bool listed_ = false;
         std::list<Entry>::iterator at_;
     };
