@@ -30,6 +30,10 @@ THUMBNAILS = 200
 PARALLEL = 6
 THUMBNAIL_ROUNDS = 5
 IDLE_CONNECTIONS = 10_000
+UPLOAD_ROUNDS = 2
+# The browser-grade client (Node's TLS): uploads the page's way, thumbnails
+# on new connections with sessions resumed.
+NODE_CLIENT = pathlib.Path(__file__).resolve().parent / "secure_node_client.mjs"
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TITLE = "## Secure mode (HTTPS)"
 # Where the section goes (SECURE_BENCH_RESULTS= writes nothing).
@@ -135,6 +139,49 @@ def fetch_all(server, names, tls):
     return time.perf_counter() - started
 
 
+def node_run(server, *args):
+    """One run of the Node client against `server`: its seconds and the
+    server's CPU seconds during it."""
+    before = cpu_seconds(server.pid)
+    out = subprocess.run(["node", str(NODE_CLIENT), args[0], server.url, str(getattr(server, "ca_file", "")), *args[1:]],
+                         capture_output=True, text=True, timeout=600)
+    if out.returncode != 0:
+        sys.exit(f"node client {args[0]} against {server.url}: {out.stderr.strip()}")
+    return float(out.stdout.split()[-1]), cpu_seconds(server.pid) - before
+
+
+def bench_node_upload(servers, source, share):
+    """1 GiB the page's tus way over each of `servers` ({name: server}),
+    rounds alternating: best seconds and mean server CPU seconds."""
+    results = {name: {"seconds": [], "cpu": []} for name in servers}
+    for round_number in range(UPLOAD_ROUNDS):
+        for name, server in servers.items():
+            stored = f"uploaded-{name}-{round_number}.bin"
+            subprocess.run(["sync"], check=True)
+            seconds, cpu = node_run(server, "upload", str(source), stored)
+            # Wherever the server placed it (its upload folder, maybe renamed).
+            placed = [path for path in share.rglob("*") if path.is_file() and path.suffix == ".bin"
+                      and path.name != "big.bin"]
+            if len(placed) != 1 or placed[0].stat().st_size != GIB:
+                sys.exit(f"{name}: expected one stored upload of {GIB} bytes, found {placed} among {sorted(map(str, share.rglob('*.bin')))}")
+            placed[0].unlink()
+            results[name]["seconds"].append(seconds)
+            results[name]["cpu"].append(cpu)
+    return {name: (min(r["seconds"]), statistics.mean(r["cpu"])) for name, r in results.items()}
+
+
+def bench_node_thumbnails(servers, names_file):
+    """The cached thumbnails over each of `servers`, rounds alternating:
+    median seconds and median server CPU seconds."""
+    results = {name: {"seconds": [], "cpu": []} for name in servers}
+    for _ in range(THUMBNAIL_ROUNDS):
+        for name, server in servers.items():
+            seconds, cpu = node_run(server, "thumbs", str(names_file), str(PARALLEL))
+            results[name]["seconds"].append(seconds)
+            results[name]["cpu"].append(cpu)
+    return {name: (statistics.median(r["seconds"]), statistics.median(r["cpu"])) for name, r in results.items()}
+
+
 async def hold_idle(host, port, ca_file, count):
     context = ssl.create_default_context(cafile=str(ca_file))
     held = []
@@ -157,8 +204,10 @@ def record(rows):
         TITLE, "",
         f"Written by `bench/secure.sh` on {datetime.date.today()} at commit {commit}, binary "
         f"`{os.path.relpath(os.environ['RAZOREZI_BIN'], ROOT)}`, {os.cpu_count()} CPUs, load average at the end "
-        f"{load:.1f}. The clients are curl (downloads) and Python's ssl module with TCP_NODELAY and session "
-        "resumption, as browsers do (thumbnails); the Python client's own TLS work is part of the HTTPS times. "
+        f"{load:.1f}. The clients are curl (downloads), Python's ssl module with TCP_NODELAY and session "
+        "resumption (thumbnails, Python client: its own TLS work is part of the HTTPS times) and Node's "
+        "https with an Agent that keeps TLS sessions but not connections (thumbnails, Node client, whose own "
+        "handshakes are in its times too; uploads). "
         "This kernel offers no TLS offload (no `tls` ULP), so downloads over TLS are read and encrypted by "
         "the program.",
         "", "| measurement | anchor | razorezi | bar | met |", "|---|---|---|---|---|",
@@ -223,6 +272,20 @@ def main():
         print(f"{THUMBNAILS} thumbnails from the cache, new connections ({PARALLEL} at once), median of {THUMBNAIL_ROUNDS}: "
               f"HTTPS {https * 1000:.0f} ms, HTTP {http * 1000:.0f} ms, ratio {https / http:.2f}")
 
+        names_file = pathlib.Path(work) / "thumbnails.txt"
+        names_file.write_text("\n".join(names) + "\n")
+        node_thumbs = bench_node_thumbnails({"https": secure, "http": plain}, names_file)
+        (n_https, n_https_cpu), (n_http, n_http_cpu) = node_thumbs["https"], node_thumbs["http"]
+        print(f"{THUMBNAILS} thumbnails from the cache, Node client, new connections, sessions resumed, "
+              f"median of {THUMBNAIL_ROUNDS}: HTTPS {n_https * 1000:.0f} ms ({n_https_cpu:.2f} s server CPU), "
+              f"HTTP {n_http * 1000:.0f} ms ({n_http_cpu:.2f} s server CPU), ratio {n_https / n_http:.2f}")
+
+        uploads = bench_node_upload({"https": secure, "http": plain}, share / "big.bin", share)
+        (u_https, u_https_cpu), (u_http, u_http_cpu) = uploads["https"], uploads["http"]
+        print(f"Upload 1 GiB the page's tus way, best of {UPLOAD_ROUNDS}: HTTPS {GIB / u_https / 2**20:.0f} MiB/s "
+              f"({u_https_cpu:.2f} s server CPU), HTTP {GIB / u_http / 2**20:.0f} MiB/s ({u_http_cpu:.2f} s server CPU), "
+              f"CPU ratio HTTP/HTTPS {u_http_cpu / u_https_cpu:.2f}")
+
         idle_before = rss_kib(secure.pid)
         loop = asyncio.new_event_loop()
         held = loop.run_until_complete(hold_idle(secure.host, secure.port, secure.ca_file, IDLE_CONNECTIONS))
@@ -243,8 +306,14 @@ def main():
              f"{results['razorezi']['cpu']:.2f} s", "reported", "-"),
             (f"{THUMBNAILS} thumbnails, each on a new connection, first visit", "the same over HTTP",
              f"{cold['https'] / cold['http']:.2f} x", "<= 1.3", yes(cold["https"] / cold["http"] <= 1.3)),
-            (f"{THUMBNAILS} thumbnails from the cache, each on a new connection", "the same over HTTP",
+            (f"{THUMBNAILS} thumbnails from the cache, each on a new connection, Python client", "the same over HTTP",
              f"{https / http:.2f} x", "<= 1.3", yes(https / http <= 1.3)),
+            (f"{THUMBNAILS} thumbnails from the cache, each on a new connection, sessions resumed, Node client",
+             f"the same over HTTP ({n_http_cpu:.2f} s server CPU)",
+             f"{n_https / n_http:.2f} x ({n_https_cpu:.2f} s server CPU)", "<= 1.3", yes(n_https / n_http <= 1.3)),
+            ("Upload 1 GiB the page's tus way (64 MiB PATCHes), server CPU seconds per GiB",
+             f"the same over HTTP ({u_http_cpu:.2f} s)", f"{u_https_cpu:.2f} s (HTTP/HTTPS {u_http_cpu / u_https_cpu:.2f})",
+             ">= 0.9", yes(u_http_cpu / u_https_cpu >= 0.9)),
             (f"RSS with {len(held):,} idle TLS connections held", "-", f"{rss / 1024:.0f} MiB", "< 256 MiB",
              yes(rss / 1024 < 256 and served)),
         ])

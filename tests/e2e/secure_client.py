@@ -16,7 +16,9 @@ class SecureServer(Razorezi):
     """A razorezi in secure mode whose configuration folder is `config_home`."""
 
     def __init__(self, share, config_home, env=None, **kwargs):
-        full_env = {"RAZOREZI_SECURE": "1", "XDG_CONFIG_HOME": str(config_home),
+        # APPDATA: under wine the authority goes to %APPDATA%\\Razorezi, which
+        # the wrapper links here, never into the wine prefix.
+        full_env = {"RAZOREZI_SECURE": "1", "XDG_CONFIG_HOME": str(config_home), "APPDATA": str(config_home),
                     "RAZOREZI_HEAD_DEADLINE_SECONDS": str(HEAD_DEADLINE_SECONDS)}
         full_env.update(env or {})
         self.config_home = config_home

@@ -10,8 +10,15 @@ import time
 
 import pytest
 
+from conftest import UNDER_WINE
 from secure_client import (SecureServer, certificate_text, server_certificate_pem, sign_with_authority,
                            verify, files_under)
+
+
+# These read the authority's files as this system keeps them: on Windows the
+# key is sealed with DPAPI and the modes come from wine's ACL mapping, which
+# test_secure_windows checks instead.
+pytestmark = pytest.mark.skipif(UNDER_WINE, reason="reads the POSIX form of the authority's files")
 
 
 @pytest.fixture

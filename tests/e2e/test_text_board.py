@@ -8,6 +8,7 @@ import pytest
 import websockets
 
 from conftest import Razorezi, require_loopback
+from upload_client import upload
 
 PIN = "4821"
 WAIT = 20  # generous: only a broken hub ever waits this long
@@ -31,6 +32,10 @@ def post_text(server, text, source=None, headers=None):
     reply = server.post("/api/text", body=body, headers=dict({"Content-Type": "application/json"}, **(headers or {})),
                         source=source)
     return reply.status, json.loads(reply.body) if reply.body else None, reply
+
+
+def upload_one(server, name):
+    upload(server, [(name, "x")])
 
 
 def entries(server):
@@ -188,6 +193,26 @@ def test_the_hub_carries_board_changes_and_greets_late_pages_with_the_board(serv
             assert await next_event(client) == {"event": "text-removed", "ids": [first_id]}
         await early.close()
         await late.close()
+    asyncio.run(scenario())
+
+
+def test_texts_posted_in_a_burst_each_reach_the_pages_unlike_paced_refreshes(server):
+    """Refresh events within a second are held as one; texts carry content
+    and must each arrive, in order, whatever else is sent beside them."""
+    async def scenario():
+        page = await websockets.connect(ws_url(server), ping_interval=None)
+        await asyncio.sleep(0.1)
+        texts = [f"burst {n}" for n in range(5)]
+        for text in texts:
+            await in_thread(post_text, server, text)
+            await in_thread(upload_one, server, text.replace(" ", "-") + ".txt")
+        seen = []
+        while len(seen) < len(texts):
+            event = await next_event(page)
+            if event["event"] == "text-added":
+                seen.append(event["entry"]["text"])
+        assert seen == texts
+        await page.close()
     asyncio.run(scenario())
 
 

@@ -24,7 +24,6 @@
 #include <boost/json/parse.hpp>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "launcher/text_board_panel.hpp"
@@ -32,6 +31,16 @@
 
 namespace razorezi::testing {
 namespace {
+
+// Whether `name` is "YYYYMMDD_HHMMSS_" followed by `rest`: the upload stamp's shape.
+bool stamped_as(const std::string& name, const std::string& rest) {
+    if (name.size() != 16 + rest.size() || name.compare(16, std::string::npos, rest) != 0) return false;
+    for (std::size_t i = 0; i < 15; ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (i == 8 ? name[i] != '_' : !digit) return false;
+    }
+    return name[15] == '_';
+}
 
 namespace asio = boost::asio;
 namespace websocket = boost::beast::websocket;
@@ -152,8 +161,7 @@ TEST_F(TextBoardWindow, FilesDroppedLandInTheShareUnderStampedNamesAndEveryPageI
     drop_files(window.get(), {notes});
     const auto names = share_names();
     ASSERT_EQ(names.size(), 1u);
-    const std::regex stamped(R"(\d{8}_\d{6}_notes\.txt)");
-    EXPECT_TRUE(std::regex_match(names[0], stamped)) << names[0];
+    EXPECT_TRUE(stamped_as(names[0], "notes.txt")) << names[0];
 
     const auto event = page.next_board_event();
     EXPECT_EQ(event.at("event"), "file-sent");

@@ -48,6 +48,7 @@ void TusUploads::drop(const std::vector<std::string>& ids) {
 
 void TusUploads::close() {
     if (closed_.exchange(true)) return;
+    registry_.let_go_of_files();
     staging_->remove_folder();
 }
 

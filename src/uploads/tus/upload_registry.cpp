@@ -159,6 +159,11 @@ void UploadRegistry::keep_file(const std::string& id, platform::UniqueFile file)
         found->second.file = std::make_shared<StagedFile>(std::move(file));
 }
 
+void UploadRegistry::let_go_of_files() {
+    const std::lock_guard lock(mutex_);
+    for (auto& [id, entry] : entries_) entry.file.reset();
+}
+
 std::vector<std::string> UploadRegistry::dropped() {
     const std::lock_guard lock(mutex_);
     return std::exchange(dropped_, {});

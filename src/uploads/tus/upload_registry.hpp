@@ -141,6 +141,9 @@ public:
     UploadResult<UploadState> create(const NewUpload& upload, std::uint64_t free_bytes, UploadTime now);
     // Keeps the upload's staging file open until it is complete or dropped.
     void keep_file(const std::string& id, platform::UniqueFile file);
+    // Lets go of every staging file it keeps, as the staging folder is about
+    // to be removed: Windows removes no file while a handle holds it.
+    void let_go_of_files();
     // The ids of uploads that gave way since the last call, whose bytes are
     // to be dropped.
     std::vector<std::string> dropped();

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -12,6 +11,16 @@
 
 namespace razorezi {
 namespace {
+
+// Whether `name` is "YYYYMMDD_HHMMSS_" followed by `rest`: the upload stamp's shape.
+bool stamped_as(const std::string& name, const std::string& rest) {
+    if (name.size() != 16 + rest.size() || name.compare(16, std::string::npos, rest) != 0) return false;
+    for (std::size_t i = 0; i < 15; ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (i == 8 ? name[i] != '_' : !digit) return false;
+    }
+    return name[15] == '_';
+}
 
 std::string content_of(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,7 +41,7 @@ TEST(PlaceInShare, CopiesUnderAStampedNameAndNeverReplaces) {
     const Placed second = place_in_share(share, source);
     ASSERT_EQ(first.error, "");
     ASSERT_EQ(second.error, "");
-    EXPECT_TRUE(std::regex_match(first.name, std::regex(R"(\d{8}_\d{6}_report\.pdf)"))) << first.name;
+    EXPECT_TRUE(stamped_as(first.name, "report.pdf")) << first.name;
     EXPECT_NE(first.name, second.name);
     EXPECT_EQ(names_in(tmp.share()), (std::set<std::string>{first.name, second.name}));
     EXPECT_EQ(content_of(tmp.share() / first.name), content_of(source));
