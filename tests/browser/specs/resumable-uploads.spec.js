@@ -106,8 +106,9 @@ onEachDevice(device => {
     const uploadPath = tus.find(entry => entry.method === 'PATCH').path;
     expect(await rememberedUploads(page)).toHaveLength(1);
 
-    reloaded = true;
+    // Cut until the page is gone: a retry sent meanwhile would otherwise take bytes beyond the chunk.
     await page.reload();
+    reloaded = true;
     await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible();
     await expect(page.locator('#progress-wrap')).toBeHidden();
     const before = tus.length;
