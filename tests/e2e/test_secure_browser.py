@@ -210,6 +210,60 @@ def test_over_https_the_worker_controls_the_page_and_copy_link_reaches_the_clipb
         browser.stop()
 
 
+# Counts the screen wake locks the page takes and lets go of.
+COUNT_WAKE_LOCKS = """
+window.wakeLog = { acquired: 0, released: 0 };
+if (navigator.wakeLock) {
+  const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = async type => {
+    const lock = await request(type);
+    window.wakeLog.acquired += 1;
+    lock.addEventListener('release', () => { window.wakeLog.released += 1; });
+    return lock;
+  };
+}
+"""
+
+
+def test_over_https_the_screen_stays_awake_while_a_file_uploads(secure_at_veth, share, tmp_path):
+    server, url = secure_at_veth
+    home = tmp_path / "home"
+    trust_store(home, server.ca_file)
+    picked = tmp_path / "picked.bin"
+    picked.write_bytes(os.urandom(3 * 1024 * 1024))
+    browser = DevTools(home, free_port())
+
+    def steps(link):
+        browser.call(link, "Page.enable")
+        browser.call(link, "Page.addScriptToEvaluateOnNewDocument", source=COUNT_WAKE_LOCKS)
+        browser.call(link, "Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.call(link, "Browser.grantPermissions", origin=url.rstrip("/"), permissions=["wakeLockScreen"])
+        navigated = browser.call(link, "Page.navigate", url=url)["result"]
+        assert "errorText" not in navigated, navigated
+        assert browser.evaluate(link, "document.readyState === 'complete' && !!window.wakeLog") is True
+        root = browser.call(link, "DOM.getDocument")["result"]["root"]["nodeId"]
+        node = browser.call(link, "DOM.querySelector", nodeId=root, selector="#file-input")["result"]["nodeId"]
+        chosen = browser.call(link, "DOM.setFileInputFiles", nodeId=node, files=[str(picked)])
+        assert "error" not in chosen, chosen
+        return browser.evaluate(link, "wakeLog.released >= 1 && JSON.stringify(wakeLog)", wait=60)
+
+    try:
+        log = browser.session(steps)
+        assert log, "the page took no screen wake lock, or never let go of it"
+        counts = json.loads(log)
+        assert counts["acquired"] >= 1 and counts["released"] == counts["acquired"], counts
+        # Uploads are stored under a time-stamped name ending in the picked one.
+        def stored():
+            return [p for p in share.glob("*" + picked.name) if p.stat().st_size == picked.stat().st_size]
+        deadline = time.time() + 30
+        while time.time() < deadline and not stored():
+            time.sleep(0.2)
+        assert stored(), sorted(p.name for p in share.rglob("*"))
+        assert stored()[0].read_bytes() == picked.read_bytes()
+    finally:
+        browser.stop()
+
+
 def test_without_the_authority_the_browser_stops_at_a_certificate_error(secure_at_veth, tmp_path):
     server, url = secure_at_veth
     home = tmp_path / "home"
