@@ -93,6 +93,32 @@ class DevTools:
         finally:
             loop.close()
 
+    def evaluate(self, link, expression, wait=30):
+        """The value of `expression` (a promise is awaited) once it is truthy, within `wait` seconds."""
+        deadline = time.time() + wait
+        while True:
+            answer = self.call(link, "Runtime.evaluate", expression=expression, returnByValue=True,
+                               awaitPromise=True, userGesture=True)
+            value = answer.get("result", {}).get("result", {}).get("value")
+            if value or time.time() > deadline:
+                return value
+            time.sleep(0.3)
+
+    def session(self, steps):
+        """Runs `steps(link)` over one DevTools connection and gives its result."""
+        import asyncio
+        import websockets
+        loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(loop)
+        try:
+            link = loop.run_until_complete(websockets.connect(self.url, max_size=None))
+            try:
+                return steps(link)
+            finally:
+                loop.run_until_complete(link.close())
+        finally:
+            loop.close()
+
     def stop(self):
         self.proc.kill()
         self.proc.wait()
@@ -145,6 +171,95 @@ def test_with_the_authority_trusted_the_page_is_a_secure_context(secure_at_veth,
         secure, href, title = json.loads(facts)
         assert secure is True
         assert href == url and title == "Razorezi"
+    finally:
+        browser.stop()
+
+
+def test_over_https_the_worker_controls_the_page_and_copy_link_reaches_the_clipboard(secure_at_veth, tmp_path):
+    server, url = secure_at_veth
+    home = tmp_path / "home"
+    trust_store(home, server.ca_file)
+    browser = DevTools(home, free_port())
+    origin = url.rstrip("/")
+
+    def steps(link):
+        navigated = browser.call(link, "Page.navigate", url=url)["result"]
+        assert "errorText" not in navigated, navigated
+        assert browser.evaluate(link, "navigator.serviceWorker.ready.then(() => true)") is True
+        browser.call(link, "Page.reload")
+        controlled = browser.evaluate(
+            link, "document.readyState === 'complete' && navigator.serviceWorker.controller !== null")
+        granted = browser.call(link, "Browser.grantPermissions", origin=origin,
+                               permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+        assert "error" not in granted, granted
+        browser.call(link, "Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.call(link, "Runtime.evaluate", expression="document.getElementById('copy-url-btn').click()",
+                     userGesture=True)
+        copied = browser.evaluate(link, "navigator.clipboard.readText().catch(() => '')")
+        announced = browser.evaluate(link, "LAN_URL")
+        return controlled, copied, announced
+
+    try:
+        controlled, copied, announced = browser.session(steps)
+        assert controlled is True
+        # The share's link as the server announces it: https, on the share's port
+        # (the address it had at start, since the veth came up after).
+        assert copied == announced and copied.startswith("https://"), (copied, announced)
+        assert copied.rstrip("/").endswith(f":{server.port}"), copied
+    finally:
+        browser.stop()
+
+
+# Counts the screen wake locks the page takes and lets go of.
+COUNT_WAKE_LOCKS = """
+window.wakeLog = { acquired: 0, released: 0 };
+if (navigator.wakeLock) {
+  const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = async type => {
+    const lock = await request(type);
+    window.wakeLog.acquired += 1;
+    lock.addEventListener('release', () => { window.wakeLog.released += 1; });
+    return lock;
+  };
+}
+"""
+
+
+def test_over_https_the_screen_stays_awake_while_a_file_uploads(secure_at_veth, share, tmp_path):
+    server, url = secure_at_veth
+    home = tmp_path / "home"
+    trust_store(home, server.ca_file)
+    picked = tmp_path / "picked.bin"
+    picked.write_bytes(os.urandom(3 * 1024 * 1024))
+    browser = DevTools(home, free_port())
+
+    def steps(link):
+        browser.call(link, "Page.enable")
+        browser.call(link, "Page.addScriptToEvaluateOnNewDocument", source=COUNT_WAKE_LOCKS)
+        browser.call(link, "Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.call(link, "Browser.grantPermissions", origin=url.rstrip("/"), permissions=["wakeLockScreen"])
+        navigated = browser.call(link, "Page.navigate", url=url)["result"]
+        assert "errorText" not in navigated, navigated
+        assert browser.evaluate(link, "document.readyState === 'complete' && !!window.wakeLog") is True
+        root = browser.call(link, "DOM.getDocument")["result"]["root"]["nodeId"]
+        node = browser.call(link, "DOM.querySelector", nodeId=root, selector="#file-input")["result"]["nodeId"]
+        chosen = browser.call(link, "DOM.setFileInputFiles", nodeId=node, files=[str(picked)])
+        assert "error" not in chosen, chosen
+        return browser.evaluate(link, "wakeLog.released >= 1 && JSON.stringify(wakeLog)", wait=60)
+
+    try:
+        log = browser.session(steps)
+        assert log, "the page took no screen wake lock, or never let go of it"
+        counts = json.loads(log)
+        assert counts["acquired"] >= 1 and counts["released"] == counts["acquired"], counts
+        # Uploads are stored under a time-stamped name ending in the picked one.
+        def stored():
+            return [p for p in share.glob("*" + picked.name) if p.stat().st_size == picked.stat().st_size]
+        deadline = time.time() + 30
+        while time.time() < deadline and not stored():
+            time.sleep(0.2)
+        assert stored(), sorted(p.name for p in share.rglob("*"))
+        assert stored()[0].read_bytes() == picked.read_bytes()
     finally:
         browser.stop()
 
