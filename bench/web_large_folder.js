@@ -116,6 +116,8 @@ async function anchor(page) {
     document.body.appendChild(holder);
     const start = performance.now();
     const files = JSON.parse(text).files;
+    // The page's own escaping, written out here: the page keeps its functions in module scope.
+    const esc = s => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
     holder.innerHTML = files.map(item => '<div>' + esc(item.name) + '</div>').join('');
     await window.benchFrame();
     const total = performance.now() - start;

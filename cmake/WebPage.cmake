@@ -1,7 +1,7 @@
 # assemble_web_page(<output> [<shell>]) builds a single page that the server
-# sends from <shell> (web/shell.html by default) and the style sheets and
-# scripts it links (cmake/AssemblePage.cmake), so that the page still needs
-# no file of its own.
+# sends from <shell> (web/shell.html by default), the style sheets it links
+# and the modules its entry module imports (cmake/AssemblePage.cmake), so
+# that the page still needs no file of its own.
 function(assemble_web_page output)
   set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
   if(ARGC GREATER 1)

@@ -196,7 +196,8 @@ def test_over_https_the_worker_controls_the_page_and_copy_link_reaches_the_clipb
         browser.call(link, "Runtime.evaluate", expression="document.getElementById('copy-url-btn').click()",
                      userGesture=True)
         copied = browser.evaluate(link, "navigator.clipboard.readText().catch(() => '')")
-        announced = browser.evaluate(link, "LAN_URL")
+        # The address the page announces, as it shows it beside the QR code.
+        announced = browser.evaluate(link, "document.getElementById('share-url-text').textContent")
         return controlled, copied, announced
 
     try:

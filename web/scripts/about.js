@@ -1,5 +1,6 @@
-'use strict';
 // The About modal, filled from the metadata record, and the bottom bar's Set PIN and Top.
+import { $, el } from './dom.js';
+import { toast } from './page-frame.js';
 
 const META_SECTIONS = [
   ['Core Information', ['Version', 'Build', 'Release Date', 'Author']],
@@ -12,7 +13,7 @@ function metaText(meta, key) {
   return value === undefined || value === null ? '' : String(value);
 }
 
-async function openAbout() {
+export async function openAbout() {
   let meta;
   try {
     const res = await fetch('/api/meta');
@@ -42,9 +43,9 @@ async function openAbout() {
   $('about-modal').classList.add('open');
 }
 
-function closeAbout() { $('about-modal').classList.remove('open'); }
+export function closeAbout() { $('about-modal').classList.remove('open'); }
 
-function setPinPrompt() { toast('PIN is set on server startup. Restart to change it.', 'info'); }
+export function setPinPrompt() { toast('PIN is set on server startup. Restart to change it.', 'info'); }
 
-function scrollToTop() { window.scrollTo({ top: 0, behavior: 'smooth' }); }
+export function scrollToTop() { window.scrollTo({ top: 0, behavior: 'smooth' }); }
 

@@ -1,14 +1,15 @@
-'use strict';
 // The share's access mode, as the server wrote it into the page: the header
 // names it, and whatever the mode cannot do is hidden. In a drop box the
 // page shows only the upload area and the files sent from it this visit; a
 // pin share asks for the PIN before anything else.
+import { $, el } from './dom.js';
+import { postJson } from './api.js';
 
-const ACCESS = (document.querySelector('meta[name="razorezi-access"]') || {}).content || 'full';
+export const ACCESS = (document.querySelector('meta[name="razorezi-access"]') || {}).content || 'full';
 const ACCESS_LABELS = { full: 'Full access', view: '👁 View only', dropbox: '📥 Drop box', pin: '🔒 PIN protected' };
 
 // What the page offers in each mode.
-function accessAllows(what) {
+export function accessAllows(what) {
   const rules = {
     browse: ACCESS !== 'dropbox',
     upload: ACCESS !== 'view',
@@ -51,7 +52,7 @@ function showSentList() {
   drawSentList();
 }
 
-function noteSentFile(name, size) {
+export function noteSentFile(name, size) {
   if (ACCESS !== 'dropbox') return;
   sentThisVisit.push({ name, size });
   drawSentList();
@@ -112,5 +113,8 @@ function openSessionForm() {
   input.addEventListener('keydown', e => { if (e.key === 'Enter') open(); });
 }
 
-showAccessMode();
-askForSessionIfNeeded();
+// Shows the mode, hides what it cannot do, and asks a pin share's visitor for the PIN.
+export function startAccessMode() {
+  showAccessMode();
+  askForSessionIfNeeded();
+}

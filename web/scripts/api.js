@@ -1,13 +1,12 @@
-'use strict';
 // Addresses of the server's routes and the requests the page makes to them.
 
 // A share-relative path travels as one URI component, its "/" encoded too.
-function dlUrl(path) { return '/dl/' + encodeURIComponent(path); }
-function thumbUrl(path) { return '/thumb/' + encodeURIComponent(path); }
+export function dlUrl(path) { return '/dl/' + encodeURIComponent(path); }
+export function thumbUrl(path) { return '/thumb/' + encodeURIComponent(path); }
 function listingUrl(path) { return '/api/files?path=' + encodeURIComponent(path); }
 
 // POSTs a JSON body; gives whether the status was a success and the parsed reply.
-async function postJson(url, body) {
+export async function postJson(url, body) {
   const res = await fetch(url, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -25,7 +24,7 @@ async function postJson(url, body) {
 // slices, each a short task here: a folder of 100,000 entries is some 20 MB
 // of JSON, and reading and parsing it on the page's own thread held the page
 // up for hundreds of milliseconds. Without workers the page does it itself.
-async function fetchListing(path) {
+export async function fetchListing(path) {
   const worker = startListingWorker();
   const data = worker ? await listingFromWorker(worker, new URL(listingUrl(path), location.href).href)
                       : await (await fetch(listingUrl(path))).json();

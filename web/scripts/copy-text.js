@@ -1,15 +1,16 @@
-'use strict';
 // Copying a link. Through the clipboard where the browser gives the page one
 // (it does only in a secure context); else by the older copy of selected
 // text, which needs no secure context; and where that fails too, the link is
 // shown selected, for the person to copy by hand.
+import { el } from './dom.js';
+import { toast } from './page-frame.js';
 
 // A toast holding a link to copy by hand stays this long: time to press
 // and hold on a phone, or to press Ctrl+C.
 const MANUAL_COPY_MS = 10000;
 
 // Settles with whether `text` went to the clipboard.
-async function copyText(text) {
+export async function copyText(text) {
   if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
     try {
       await navigator.clipboard.writeText(text);
@@ -44,7 +45,7 @@ function copyBySelection(text) {
 
 // A toast whose message holds `link`, kept long enough and with the link
 // selected, for a copy by hand.
-function toastForManualCopy(message, type, link) {
+export function toastForManualCopy(message, type, link) {
   const box = toast(message, type, MANUAL_COPY_MS);
   box.classList.add('manual-copy');
   const text = box.firstChild;

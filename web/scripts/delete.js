@@ -1,6 +1,16 @@
-'use strict';
 // Deletion of one item or of the selection, after the visitor types the PIN.
 // A refusal (wrong PIN, PIN guessing throttled, path gone) shows the server's own words.
+import { $ } from './dom.js';
+import { postJson } from './api.js';
+import { state } from './state.js';
+import { toast } from './page-frame.js';
+import { loadFiles } from './listing.js';
+import { clearSelection } from './selection.js';
+import { rememberedPin } from './file-ops.js';
+
+// What the PIN modal deletes once confirmed: one path, or the selection.
+let deleteTarget = '';
+let bulkDelete = false;
 
 function openPinModal() {
   const input = $('pin-input');
@@ -9,34 +19,34 @@ function openPinModal() {
   setTimeout(() => input.focus(), 100);
 }
 
-function openDelete(path, name) {
-  _deleteTarget = path;
-  _isBulkDelete = false;
+export function openDelete(path, name) {
+  deleteTarget = path;
+  bulkDelete = false;
   $('pin-filename').textContent = name || path;
   openPinModal();
 }
 
-function openBulkDelete() {
-  if (selectedItems.size === 0) return;
-  _isBulkDelete = true;
-  $('pin-filename').textContent = selectedItems.size + ' selected items';
+export function openBulkDelete() {
+  if (state.selected.size === 0) return;
+  bulkDelete = true;
+  $('pin-filename').textContent = state.selected.size + ' selected items';
   openPinModal();
 }
 
-function closePinModal() {
+export function closePinModal() {
   $('pin-modal').classList.remove('open');
-  _deleteTarget = '';
-  _isBulkDelete = false;
+  deleteTarget = '';
+  bulkDelete = false;
 }
 
-async function confirmDelete() {
+export async function confirmDelete() {
   const pin = $('pin-input').value;
   if (!pin) { toast('Enter PIN', 'warning'); return; }
-  if (_isBulkDelete) { await confirmBulkDelete(pin); return; }
-  if (!_deleteTarget) return;
+  if (bulkDelete) { await confirmBulkDelete(pin); return; }
+  if (!deleteTarget) return;
   let reply;
   try {
-    reply = await postJson('/delete', { filename: _deleteTarget, pin: pin });
+    reply = await postJson('/delete', { filename: deleteTarget, pin: pin });
   } catch (e) {
     toast('Delete failed', 'error');
     return;
@@ -50,7 +60,7 @@ async function confirmDelete() {
 async function confirmBulkDelete(pin) {
   let reply;
   try {
-    reply = await postJson('/api/bulk-delete', { paths: [...selectedItems], pin: pin });
+    reply = await postJson('/api/bulk-delete', { paths: [...state.selected], pin: pin });
   } catch (e) {
     toast('Bulk delete failed', 'error');
     return;
@@ -58,7 +68,7 @@ async function confirmBulkDelete(pin) {
   if (!reply.ok) { toast('❌ ' + reply.data.error, 'error'); return; }
   const deleted = Array.isArray(reply.data.deleted) ? reply.data.deleted.length : 0;
   toast('🗑 Deleted ' + deleted + ' item(s)', 'success');
-  _isBulkDelete = false;
+  bulkDelete = false;
   clearSelection();
   closePinModal();
   loadFiles();

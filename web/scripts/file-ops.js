@@ -1,13 +1,19 @@
-'use strict';
 // New folder, rename and move, each with the PIN (remembered for the visit
 // when the visitor asks: in sessionStorage, which ends with the tab, never in
 // localStorage). A move takes the selection, or the row dragged, into a
 // folder chosen in a picker or the folder row it is dropped on.
+import { $, el } from './dom.js';
+import { fetchListing } from './api.js';
+import { state } from './state.js';
+import { toast } from './page-frame.js';
+import { accessAllows } from './access.js';
+import { loadFiles } from './listing.js';
+import { clearSelection } from './selection.js';
 
 const PIN_MEMORY_KEY = 'razorezi-pin';
 const DRAG_TYPE = 'application/x-razorezi-paths';
 
-function rememberedPin() {
+export function rememberedPin() {
   try { return sessionStorage.getItem(PIN_MEMORY_KEY) || ''; } catch (e) { return ''; }
 }
 
@@ -52,7 +58,7 @@ function openOpsDialog({ title, said = '', name = null, picker = false, action }
   nameInput.hidden = name === null;
   nameInput.value = name || '';
   $('ops-picker').hidden = !picker;
-  if (picker) showPickerFolder(currentPath);
+  if (picker) showPickerFolder(state.path);
   const pinKnown = rememberedPin() !== '';
   $('ops-pin').hidden = pinKnown;
   $('ops-pin').value = '';
@@ -116,8 +122,8 @@ async function postOps(url, body) {
 function joinPath(folder, name) { return folder === '' ? name : folder + '/' + name; }
 
 function openNewFolder() {
-  openOpsDialog({ title: '📁 New folder', said: 'In ' + (currentPath || 'the share folder'), name: '',
-                  action: (fields, pin) => postOps('/api/mkdir', { path: joinPath(currentPath, fields.name), pin }) });
+  openOpsDialog({ title: '📁 New folder', said: 'In ' + (state.path || 'the share folder'), name: '',
+                  action: (fields, pin) => postOps('/api/mkdir', { path: joinPath(state.path, fields.name), pin }) });
 }
 
 function openRename(path, name) {
@@ -126,8 +132,8 @@ function openRename(path, name) {
 }
 
 function renameSelected() {
-  if (selectedItems.size !== 1) { toast('Select one item to rename', 'warning'); return; }
-  const [path] = selectedItems;
+  if (state.selected.size !== 1) { toast('Select one item to rename', 'warning'); return; }
+  const [path] = state.selected;
   openRename(path, path.slice(path.lastIndexOf('/') + 1));
 }
 
@@ -173,8 +179,9 @@ function onPickerClick(e) {
 
 // Drag and drop onto a folder row (or the Go Up row, for the parent).
 function dropTargetPath(row) {
-  if (row.dataset.up) return currentPath.includes('/') ? currentPath.slice(0, currentPath.lastIndexOf('/')) : '';
-  const item = currentItems[Number(row.dataset.idx)];
+  const here = state.path;
+  if (row.dataset.up) return here.includes('/') ? here.slice(0, here.lastIndexOf('/')) : '';
+  const item = state.items[Number(row.dataset.idx)];
   return item && item.isDir === true ? item.path : null;
 }
 
@@ -182,9 +189,9 @@ function bindRowDragging() {
   const list = $('file-list');
   list.addEventListener('dragstart', e => {
     const row = e.target.closest && e.target.closest('.file-item[data-idx]');
-    const item = row && currentItems[Number(row.dataset.idx)];
+    const item = row && state.items[Number(row.dataset.idx)];
     if (!item) return;
-    const paths = selectedItems.has(item.path) ? [...selectedItems] : [item.path];
+    const paths = state.selected.has(item.path) ? [...state.selected] : [item.path];
     e.dataTransfer.setData(DRAG_TYPE, JSON.stringify(paths));
     e.dataTransfer.effectAllowed = 'move';
   });
@@ -210,7 +217,7 @@ function bindRowDragging() {
   });
 }
 
-function bindFileOps() {
+export function bindFileOps() {
   if (!accessAllows('manage')) return;
   buildOpsDialog();
   const newFolder = el('button', 'view-btn', '📁+ New folder');
@@ -219,7 +226,7 @@ function bindFileOps() {
   document.querySelector('#file-list-section .view-controls').prepend(newFolder);
   const move = el('button', 'batch-btn move', '➜ Move');
   Object.assign(move, { type: 'button', id: 'batch-move' });
-  move.addEventListener('click', () => openMove([...selectedItems]));
+  move.addEventListener('click', () => openMove([...state.selected]));
   // Rename takes the one selected entry.
   const rename = el('button', 'batch-btn rename', '✏️ Rename');
   Object.assign(rename, { type: 'button', id: 'batch-rename' });
@@ -228,9 +235,8 @@ function bindFileOps() {
   document.addEventListener('keydown', e => { if (e.key === 'Escape' && $('ops-modal')) closeOpsDialog(); });
   // Rows can be dragged only where there is a mouse to drag them with.
   if (window.matchMedia('(pointer: fine)').matches) {
-    rowsDraggable = true;
+    state.rowsDraggable = true;
     bindRowDragging();
   }
 }
 
-bindFileOps();

@@ -1,33 +1,34 @@
-'use strict';
 // The filter box narrows the open folder's entries to those whose name holds
 // the typed text, in any case. It asks the server for nothing and leaves the
 // selection as it is; a new folder starts unfiltered.
+import { $ } from './dom.js';
+import { state } from './state.js';
 
-let filterText = '';
-let filterNames = null;  // the lower-cased names of currentItems, made when first needed
+let filterNames = null;  // the lower-cased names of state.items, made when first needed
 
-// Indexes into currentItems of the entries shown, in listing order.
-function shownIndexes() {
-  if (filterText === '') return currentItems.map((_, idx) => idx);
-  if (!filterNames || filterNames.length !== currentItems.length) {
-    filterNames = currentItems.map(item => String(item.name ?? '').toLowerCase());
+// Indexes into state.items of the entries the filter lets through, in listing order.
+export function shownIndexes() {
+  const items = state.items;
+  if (state.filter === '') return items.map((_, idx) => idx);
+  if (!filterNames || filterNames.length !== items.length) {
+    filterNames = items.map(item => String(item.name ?? '').toLowerCase());
   }
   const shown = [];
-  filterNames.forEach((name, idx) => { if (name.includes(filterText)) shown.push(idx); });
+  filterNames.forEach((name, idx) => { if (name.includes(state.filter)) shown.push(idx); });
   return shown;
 }
 
-function forgetFilterNames() { filterNames = null; }
+export function forgetFilterNames() { filterNames = null; }
 
-function onFilterInput() {
+// Takes the filter box's text; gives whether it changed what is shown.
+export function takeFilterText() {
   const text = $('file-filter').value.trim().toLowerCase();
-  if (text === filterText) return;
-  filterText = text;
-  drawItems(true);
-  updateMasterState();
+  if (text === state.filter) return false;
+  state.filter = text;
+  return true;
 }
 
-function clearFilter() {
+export function clearFilter() {
   $('file-filter').value = '';
-  filterText = '';
+  state.filter = '';
 }

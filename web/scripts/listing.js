@@ -1,12 +1,18 @@
-'use strict';
 // The open folder: its listing, drawn as rows or tiles, the trail above it,
-// navigation and the view switch.
+// navigation, the filter box and the view switch.
+import { $, el } from './dom.js';
+import { fetchListing } from './api.js';
+import { storageSet } from './storage.js';
+import { state } from './state.js';
+import { toast } from './page-frame.js';
+import { GO_UP_ROW, rowHtml, tallestRowHtml } from './row-markup.js';
+import { rowWindow } from './list-window.js';
+import { startThumbnails, startThumbnailsAtRest, dropThumbnails } from './thumbnails.js';
+import { shownIndexes, forgetFilterNames, takeFilterText, clearFilter } from './filter.js';
+import { updateMasterState, updateBatchBar } from './selection.js';
 
-const rowWindow = new RowWindow($('file-list'));
 rowWindow.onLeave = dropThumbnails;
 rowWindow.onScroll = startThumbnailsAtRest;
-// Indexes into currentItems of the entries the list shows (all, or those the filter lets through).
-let shownItems = [];
 
 // At most one listing fetch is under way and one more waits behind it: asks
 // that come while one waits are served by that one, which lists the folder
@@ -15,7 +21,7 @@ let shownItems = [];
 let listingUnderWay = null;
 let listingBehind = null;
 
-function loadFiles() {
+export function loadFiles() {
   if (!listingUnderWay) {
     listingUnderWay = fetchAndDrawListing().finally(() => { listingUnderWay = null; });
     return listingUnderWay;
@@ -30,7 +36,7 @@ function loadFiles() {
 }
 
 async function fetchAndDrawListing() {
-  const path = currentPath;
+  const path = state.path;
   let files;
   try {
     files = await fetchListing(path);
@@ -39,19 +45,19 @@ async function fetchAndDrawListing() {
     return;
   }
   // Another folder was opened meanwhile and its listing follows: not drawn.
-  if (path !== currentPath && listingBehind) return;
+  if (path !== state.path && listingBehind) return;
   renderFiles(files);
   renderBreadcrumbs();
 }
 
 function renderFiles(items) {
-  currentItems = items;
+  state.items = items;
   forgetFilterNames();
-  if (!items.length && currentPath === '') {
+  if (!items.length && state.path === '') {
     showEmptyState();
     return;
   }
-  setListClass(viewMode);
+  setListClass(state.viewMode);
   drawItems();
   updateBatchBar();
   updateMasterState();
@@ -59,7 +65,7 @@ function renderFiles(items) {
 
 function showEmptyState() {
   rowWindow.clear();
-  shownItems = [];
+  state.shown = [];
   const empty = el('div', 'empty-state');
   empty.append(el('span', 'empty-icon', '📭'), 'No files yet. Upload something!');
   $('file-list').replaceChildren(empty);
@@ -71,21 +77,17 @@ function showEmptyState() {
 // window; `still` draws them without the entry animation; `thumbs` false
 // leaves the thumbnails to a drawing that follows at once.
 function drawItems(still = false, thumbs = true) {
-  const up = currentPath === '' ? 0 : 1;
-  shownItems = shownIndexes();
+  const up = state.path === '' ? 0 : 1;
+  const shown = shownIndexes();
+  state.shown = shown;
   const cellHtml = i => {
     if (i < up) return GO_UP_ROW;
-    const idx = shownItems[i - up];
-    return rowHtml(currentItems[idx], idx);
+    const idx = shown[i - up];
+    return rowHtml(state.items[idx], idx);
   };
-  rowWindow.show(up + shownItems.length, cellHtml, tallestRowHtml(currentItems), still);
-  $('filter-none').hidden = filterText === '' || shownItems.length > 0;
+  rowWindow.show(up + shown.length, cellHtml, tallestRowHtml(state.items), still);
+  $('filter-none').hidden = state.filter === '' || shown.length > 0;
   if (thumbs) startThumbnails();
-}
-
-// The drawn row of item idx of currentItems, if it is drawn.
-function rowOf(idx) {
-  return $('file-list').querySelector('.file-item[data-idx="' + idx + '"]');
 }
 
 function setListClass(mode) {
@@ -94,34 +96,19 @@ function setListClass(mode) {
   list.classList.add(mode);
 }
 
-// One handler for every row: the row carries its index into currentItems,
-// the control its action, so no name or path ever becomes script text.
-function onListClick(e) {
-  const row = e.target.closest('.file-item');
-  if (!row || !row.parentNode || row.parentNode.id !== 'file-list') return;
-  if (row.dataset.up) { goUp(); return; }
-  const idx = Number(row.dataset.idx);
-  const item = currentItems[idx];
-  if (!item) return;
-  const control = e.target.closest('[data-act]');
-  const act = control && row.contains(control) ? control.dataset.act : '';
-  switch (act) {
-    case 'select': toggleSelect(idx); break;
-    case 'open': openFolder(item.path); break;
-    case 'preview': openPreview(item.path, String(item.name ?? ''), item.mime, String(item.sizeHuman ?? '')); break;
-    case 'copy': copyLink(item.path); break;
-    case 'download': break;
-    case 'delete': openDelete(item.path, String(item.name ?? '')); break;
-    default: onItemClick(e, idx);
-  }
+// A new text in the filter box redraws the entries it lets through, at once and without the entry animation.
+export function onFilterInput() {
+  if (!takeFilterText()) return;
+  drawItems(true);
+  updateMasterState();
 }
 
 // The trail is drawn in front of the filter box, which stays as it is (and keeps the focus).
 function renderBreadcrumbs() {
   const trail = document.createDocumentFragment();
-  trail.appendChild(crumb('🏠 Root', '', currentPath === ''));
-  if (currentPath !== '') {
-    const parts = currentPath.split('/');
+  trail.appendChild(crumb('🏠 Root', '', state.path === ''));
+  if (state.path !== '') {
+    const parts = state.path.split('/');
     let target = '';
     parts.forEach((part, i) => {
       target = target === '' ? part : target + '/' + part;
@@ -142,23 +129,23 @@ function crumb(text, target, active) {
   return item;
 }
 
-function openFolder(path) {
-  if (path !== currentPath) clearFilter();
-  currentPath = path;
+export function openFolder(path) {
+  if (path !== state.path) clearFilter();
+  state.path = path;
   loadFiles();
 }
 
-function goUp() {
-  const cut = currentPath.lastIndexOf('/');
-  openFolder(cut < 0 ? '' : currentPath.slice(0, cut));
+export function goUp() {
+  const cut = state.path.lastIndexOf('/');
+  openFolder(cut < 0 ? '' : state.path.slice(0, cut));
 }
 
 // The switch redraws the entries at once in the new view, then fetches the
 // listing again. Thumbnails are asked for once, by the drawing of the fresh
 // listing (the first drawing's tiles are replaced by then), or by the first
 // when the fetch fails.
-function setViewMode(m) {
-  viewMode = m;
+export function setViewMode(m) {
+  state.viewMode = m;
   storageSet('razorezi-view', m);
   showViewMode();
   setListClass(m);
@@ -166,7 +153,7 @@ function setViewMode(m) {
   loadFiles().then(startThumbnails);
 }
 
-function showViewMode() {
-  $('view-list').classList.toggle('active', viewMode === 'list');
-  $('view-grid').classList.toggle('active', viewMode === 'grid');
+export function showViewMode() {
+  $('view-list').classList.toggle('active', state.viewMode === 'list');
+  $('view-grid').classList.toggle('active', state.viewMode === 'grid');
 }

@@ -1,8 +1,15 @@
-'use strict';
 // The live link to the server's notification hub: every refresh event
 // reloads the listing; the text board's events go to the board.
+import { $ } from './dom.js';
+import { WS_URL } from './server-values.js';
+import { loadFiles } from './listing.js';
+import { onBoardEvent, onLiveLinkOpen } from './text-board.js';
 
-function connectWS() {
+// The socket of the link, and the failed attempts in a row: the wait before the next one grows with them.
+let ws = null;
+let wsRetry = 0;
+
+export function connectWS() {
   let socket;
   try {
     socket = new WebSocket(WS_URL);
@@ -26,7 +33,8 @@ function connectWS() {
   socket.onerror = () => socket.close();
 }
 
-function liveLinkOpen() {
+// Whether the link is open, so that the hub's refresh events arrive.
+export function liveLinkOpen() {
   return ws !== null && ws.readyState === WebSocket.OPEN;
 }
 

@@ -1,5 +1,6 @@
-'use strict';
 // The preview modal: pictures, video, PDF and text of one item.
+import { $, el, esc } from './dom.js';
+import { dlUrl } from './api.js';
 
 const TEXT_TYPES = ['application/javascript', 'application/json'];
 
@@ -8,7 +9,7 @@ const TEXT_TYPES = ['application/javascript', 'application/json'];
 let previewShowing = 0;
 let previewObjectUrl = null;
 
-function openPreview(path, name, mime, size) {
+export function openPreview(path, name, mime, size) {
   const url = dlUrl(path);
   const type = String(mime ?? '');
   const showing = endPreviewShowing();
@@ -76,7 +77,7 @@ function endPreviewShowing() {
   return ++previewShowing;
 }
 
-function closePreview() {
+export function closePreview() {
   endPreviewShowing();
   $('p-content').replaceChildren();
   $('preview-modal').classList.remove('open');

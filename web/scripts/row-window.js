@@ -1,4 +1,3 @@
-'use strict';
 // Draws only the cells (rows or tiles) of #file-list that are in view, plus
 // a screen above and below; the list's padding stands in for the cells not
 // drawn, so the page keeps its full height and its scroll position. Every
@@ -13,7 +12,7 @@
 
 const WINDOW_MARGIN_SCREENS = 1;
 
-class RowWindow {
+export class RowWindow {
   constructor(list) {
     this.list = list;
     this.count = 0;

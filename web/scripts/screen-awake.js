@@ -1,15 +1,15 @@
-'use strict';
 // Keeps the screen on while files upload: a phone that locks itself puts the
 // page to sleep and the upload stops. Where the browser offers no wake lock
 // (it needs a secure context, which a share reached over plain HTTP on the
 // network is not) or refuses one, the page says once that the screen
 // should stay on.
+import { toast } from './page-frame.js';
 
 let screenLock = null;
 let screenLockAsked = false;
 let screenNoteShown = false;
 
-async function keepScreenAwake(wanted) {
+export async function keepScreenAwake(wanted) {
   if (!wanted) {
     screenLockAsked = false;
     const lock = screenLock;

@@ -1,8 +1,14 @@
-'use strict';
 // The selection: a set of paths that outlives navigation and filtering. Only
 // the drawn rows are marked; a row drawn later is marked as it is drawn.
+import { $ } from './dom.js';
+import { state } from './state.js';
 
-function onItemClick(e, idx) { toggleSelect(idx); }
+export function onItemClick(e, idx) { toggleSelect(idx); }
+
+// The drawn row of item idx of state.items, if it is drawn.
+function rowOf(idx) {
+  return $('file-list').querySelector('.file-item[data-idx="' + idx + '"]');
+}
 
 function markRow(row, selected) {
   if (!row || !row.classList.contains('file-item')) return;
@@ -11,11 +17,11 @@ function markRow(row, selected) {
   if (check) check.checked = selected;
 }
 
-function toggleSelect(idx) {
-  const item = currentItems[idx];
+export function toggleSelect(idx) {
+  const item = state.items[idx];
   if (!item) return;
-  const selected = !selectedItems.has(item.path);
-  if (selected) selectedItems.add(item.path); else selectedItems.delete(item.path);
+  const selected = !state.selected.has(item.path);
+  if (selected) state.selected.add(item.path); else state.selected.delete(item.path);
   markRow(rowOf(idx), selected);
   updateMasterState();
   updateBatchBar();
@@ -23,31 +29,32 @@ function toggleSelect(idx) {
 
 // The master checkbox acts on the entries shown: every entry of the open
 // folder, or those the filter lets through.
-function toggleMaster(checked) {
-  for (const idx of shownItems) {
-    const path = currentItems[idx].path;
-    if (checked) selectedItems.add(path); else selectedItems.delete(path);
+export function toggleMaster(checked) {
+  for (const idx of state.shown) {
+    const path = state.items[idx].path;
+    if (checked) state.selected.add(path); else state.selected.delete(path);
   }
   for (const row of $('file-list').querySelectorAll('.file-item[data-idx]')) markRow(row, checked);
   updateMasterState();
   updateBatchBar();
 }
 
-function updateMasterState() {
+export function updateMasterState() {
   const master = $('master-select');
-  const chosen = selectedItems.size === 0 ? 0 : countSelected(shownItems);
-  master.checked = shownItems.length > 0 && chosen === shownItems.length;
-  master.indeterminate = chosen > 0 && chosen < shownItems.length;
+  const shown = state.shown;
+  const chosen = state.selected.size === 0 ? 0 : countSelected(shown);
+  master.checked = shown.length > 0 && chosen === shown.length;
+  master.indeterminate = chosen > 0 && chosen < shown.length;
 }
 
 function countSelected(indexes) {
   let chosen = 0;
-  for (let i = 0; i < indexes.length; i++) if (selectedItems.has(currentItems[indexes[i]].path)) chosen++;
+  for (let i = 0; i < indexes.length; i++) if (state.selected.has(state.items[indexes[i]].path)) chosen++;
   return chosen;
 }
 
-function clearSelection() {
-  selectedItems.clear();
+export function clearSelection() {
+  state.selected.clear();
   for (const row of $('file-list').querySelectorAll('.file-item.selected, .selection-checkbox:checked')) {
     markRow(row.classList.contains('file-item') ? row : row.closest('.file-item'), false);
   }
@@ -55,10 +62,10 @@ function clearSelection() {
   updateBatchBar();
 }
 
-function updateBatchBar() {
+export function updateBatchBar() {
   const bar = $('batch-bar');
-  const open = selectedItems.size > 0;
-  if (open) $('batch-count').textContent = selectedItems.size + ' items selected';
+  const open = state.selected.size > 0;
+  if (open) $('batch-count').textContent = state.selected.size + ' items selected';
   bar.classList.toggle('open', open);
   $('app').classList.toggle('batch-open', open);
 }

@@ -1,8 +1,13 @@
-'use strict';
 // The ZIP of the selection and the copied links.
+import { el } from './dom.js';
+import { dlUrl } from './api.js';
+import { state } from './state.js';
+import { LAN_URL } from './server-values.js';
+import { toast } from './page-frame.js';
+import { copyText, toastForManualCopy } from './copy-text.js';
 
-function bulkDownload() {
-  if (selectedItems.size === 0) return;
+export function bulkDownload() {
+  if (state.selected.size === 0) return;
   const form = el('form');
   form.method = 'POST';
   form.action = '/dl-bulk';
@@ -10,7 +15,7 @@ function bulkDownload() {
   const field = el('input');
   field.type = 'hidden';
   field.name = 'paths';
-  field.value = JSON.stringify([...selectedItems]);
+  field.value = JSON.stringify([...state.selected]);
   form.appendChild(field);
   document.body.appendChild(form);
   form.submit();
@@ -18,14 +23,14 @@ function bulkDownload() {
   toast('📦 Preparing ZIP download...', 'success');
 }
 
-function copyShareLink() {
+export function copyShareLink() {
   copyText(LAN_URL).then(copied => {
     if (copied) toast('🔗 Link copied!', 'info');
     else toastForManualCopy('Copy: ' + LAN_URL, 'warning', LAN_URL);
   });
 }
 
-function copyLink(path) {
+export function copyLink(path) {
   const link = LAN_URL + dlUrl(path);
   copyText(link).then(copied => {
     if (copied) toast('🔗 Link copied!', 'info');

@@ -1,6 +1,27 @@
-'use strict';
-// Start-up, then the bindings of every control. Runs last, once every other
-// script of the page is in place.
+// Start-up, then the bindings of every control: the page's entry module,
+// which every other module of the page is reached from.
+import { $, el } from './dom.js';
+import { storageGet } from './storage.js';
+import { LAN_URL, LOGO_URI } from './server-values.js';
+import { setTheme, toggleTheme, keepInstallOffer, promptInstall } from './page-frame.js';
+import { loadFiles, setViewMode, showViewMode, onFilterInput } from './listing.js';
+import { onListClick } from './list-clicks.js';
+import { onThumbError } from './thumbnails.js';
+import { toggleMaster, clearSelection } from './selection.js';
+import { closePreview } from './preview.js';
+import { bulkDownload, copyShareLink } from './share-actions.js';
+import { openBulkDelete, closePinModal, confirmDelete } from './delete.js';
+import { connectWS } from './live-link.js';
+import { openAbout, closeAbout, setPinPrompt, scrollToTop } from './about.js';
+import { uploadFiles, droppedFiles } from './uploads.js';
+import { retryUploadsNow, uploadsOnTheirWay } from './upload-queue.js';
+import { retryCancelsNow, resumeCancels } from './upload-cancels.js';
+import { forgetExpiredUploads } from './upload-memory.js';
+import { startUploadPanel, onUploadRowClick, onCancelAllUploads } from './upload-panel.js';
+import { keepScreenAwake } from './screen-awake.js';
+import { ACCESS, startAccessMode } from './access.js';
+import { bindFileOps } from './file-ops.js';
+import { bindTextBoard } from './text-board.js';
 
 function init() {
   const logo = el('img');
@@ -36,6 +57,7 @@ function bindFileBrowser() {
 }
 
 function bindUploads() {
+  startUploadPanel();
   const fileInput = $('file-input');
   const folderInput = $('folder-input');
   const dropZone = $('drop-zone');
@@ -84,6 +106,8 @@ function bindActionsAndKeys() {
   $('bar-top').addEventListener('click', scrollToTop);
 }
 
+startAccessMode();
+bindFileOps();
 init();
 bindActionsAndKeys();
 bindFileBrowser();

@@ -1,8 +1,11 @@
-'use strict';
 // The shared text board: texts from every device on the share, newest
 // first, each with a copy button; and the notices of files the computer
 // sent. Texts are shown as text, never as markup: every node is built here,
 // and only http and https addresses become links.
+import { $, el } from './dom.js';
+import { postJson } from './api.js';
+import { toast } from './page-frame.js';
+import { copyText } from './copy-text.js';
 
 // Entries shown now, newest first, as the server sent them.
 let boardEntries = [];
@@ -116,7 +119,7 @@ function showSentNotice(file) {
 }
 
 // The board's events from the live link; true when the message was one.
-function onBoardEvent(msg) {
+export function onBoardEvent(msg) {
   switch (msg.event) {
     case 'text-board':
       boardSynced = true;
@@ -132,7 +135,7 @@ function onBoardEvent(msg) {
 
 // The live link (re)opened: its greeting brings the board when it holds
 // anything; an empty board sends none, so what was shown goes.
-function onLiveLinkOpen() {
+export function onLiveLinkOpen() {
   boardSynced = true;
   setBoardEntries([]);
 }
@@ -159,28 +162,6 @@ async function sendText() {
   if (!reply.ok) { toast('❌ ' + reply.data.error, 'error'); return; }
   input.value = '';
   addBoardEntry(reply.data.entry);
-}
-
-// Where the clipboard API exists (a secure context), it copies; elsewhere
-// (plain HTTP on the LAN) the text is selected in a hidden field and copied.
-function copyText(text) {
-  if (window.isSecureContext && navigator.clipboard && navigator.clipboard.writeText) {
-    return navigator.clipboard.writeText(text).then(() => true, () => copyBySelection(text));
-  }
-  return Promise.resolve(copyBySelection(text));
-}
-
-function copyBySelection(text) {
-  const field = el('textarea', 'copy-field');
-  field.value = text;
-  field.setAttribute('readonly', '');
-  document.body.appendChild(field);
-  field.select();
-  field.setSelectionRange(0, text.length);
-  let copied = false;
-  try { copied = document.execCommand('copy'); } catch (e) { copied = false; }
-  field.remove();
-  return copied;
 }
 
 function boardPin() {
@@ -221,7 +202,7 @@ function onTextListClick(e) {
   }
 }
 
-function bindTextBoard() {
+export function bindTextBoard() {
   $('text-toggle').addEventListener('click', openTextBoard);
   $('text-close').addEventListener('click', closeTextBoard);
   $('text-send').addEventListener('click', sendText);

@@ -1,11 +1,10 @@
-'use strict';
 // The resumable upload protocol (tus 1.0.0) as the page speaks it: create an
 // upload, ask how far it got, send one chunk at an offset, cancel it. The
 // server answers one request per connection, so every call here is one
 // connection. Requests go through XMLHttpRequest, the one browser request
 // that reports how far its body has gone.
 
-const TUS_ENDPOINT = '/api/tus/';
+export const TUS_ENDPOINT = '/api/tus/';
 const TUS_VERSION = '1.0.0';
 // A request whose body has not moved for this long, with no reply either, is
 // given up as cut: a link that died silently reports no error.
@@ -13,7 +12,7 @@ const TUS_IDLE_MS = 30000;
 
 // A request that did not succeed. `status` is 0 when no answer came (no
 // network, the connection was cut, or nothing moved for too long).
-class TusError extends Error {
+export class TusError extends Error {
   constructor(status, message) {
     super(message);
     this.status = status;
@@ -80,7 +79,7 @@ function tusRequest(method, url, { headers = {}, body = null, onProgress = null 
 
 // Creates an upload of `size` bytes; gives its address (on this server only:
 // a reply naming another origin is refused, no file goes elsewhere) and expiry.
-async function tusCreate(size, metadata) {
+export async function tusCreate(size, metadata) {
   const xhr = await tusRequest('POST', TUS_ENDPOINT, {
     headers: { 'Upload-Length': String(size), 'Upload-Metadata': tusMetadata(metadata) },
   }).done;
@@ -92,7 +91,7 @@ async function tusCreate(size, metadata) {
 }
 
 // How many bytes of the upload the server holds, and how long it keeps them.
-async function tusOffset(url) {
+export async function tusOffset(url) {
   const xhr = await tusRequest('HEAD', url).done;
   const offset = Number(xhr.getResponseHeader('Upload-Offset'));
   const length = Number(xhr.getResponseHeader('Upload-Length'));
@@ -102,7 +101,7 @@ async function tusOffset(url) {
 
 // Sends `chunk` to be written at `offset`. Gives { done, abort }; `done`
 // settles with the server's new offset and expiry.
-function tusPatch(url, offset, chunk, onProgress) {
+export function tusPatch(url, offset, chunk, onProgress) {
   const request = tusRequest('PATCH', url, {
     headers: { 'Upload-Offset': String(offset), 'Content-Type': 'application/offset+octet-stream' },
     body: chunk, onProgress,
@@ -121,7 +120,7 @@ function tusPatch(url, offset, chunk, onProgress) {
 // file is in the share (409); 'try again' when no answer came or the server
 // could not do it now (locked, too many requests, overloaded); 'refused' for
 // any other answer, which no new try would change.
-async function tusTerminate(url) {
+export async function tusTerminate(url) {
   try {
     await tusRequest('DELETE', url).done;
     return 'gone';
@@ -136,6 +135,6 @@ async function tusTerminate(url) {
 
 // Whether a failure of this status may pass by itself: no answer, another
 // writer of the upload, too many requests, or a failure of the server.
-function tusTransient(status) {
+export function tusTransient(status) {
   return status === 0 || status === 409 || status === 423 || status === 429 || status >= 500;
 }

@@ -1,4 +1,3 @@
-'use strict';
 // Cancelled uploads are ended on the server, however long the link is down:
 // the termination is asked for again, with the queue's growing waits (at
 // once when the browser is back online or the page back in view), until the
@@ -6,6 +5,10 @@
 // storage too, so that a page loaded again goes on asking; an entry lasts
 // until the server confirms the end or its expiry of the upload has passed
 // (the server has dropped the bytes by then anyway).
+import { storageGet, storageSet, storageRemove, storageKeys } from './storage.js';
+import { TUS_ENDPOINT, tusTerminate } from './tus.js';
+import { UPLOAD_MEMORY_DEFAULT_MS } from './upload-memory.js';
+import { RETRY_WAITS_MS } from './retry-waits.js';
 
 const CANCEL_MEMORY_PREFIX = 'razorezi-cancel:';
 // How long an entry lasts when the upload's expiry is not known: the
@@ -20,7 +23,7 @@ const cancelWakers = new Set();
 // Ends the upload at `url` on the server; settles with the last answer
 // (tusTerminate) once the server has confirmed it, has refused it for good,
 // or the upload's expiry has passed.
-function endUploadOnServer(url, expires) {
+export function endUploadOnServer(url, expires) {
   if (endingUploads.has(url)) return endingUploads.get(url);
   const until = expires ?? Date.now() + CANCEL_MEMORY_DEFAULT_MS;
   storageSet(CANCEL_MEMORY_PREFIX + url, JSON.stringify({ expires: until }));
@@ -55,19 +58,15 @@ function waitBeforeNextCancel(attempt) {
 
 // The browser is back online, or the page back in view: every termination
 // waiting for its next try goes at once.
-function retryCancelsNow() {
+export function retryCancelsNow() {
   for (const wake of [...cancelWakers]) wake();
 }
 
-function forgetCancel(url) {
-  try { localStorage.removeItem(CANCEL_MEMORY_PREFIX + url); } catch (e) { /* storage off: nothing was kept */ }
-}
+function forgetCancel(url) { storageRemove(CANCEL_MEMORY_PREFIX + url); }
 
 // Goes on with the terminations an earlier page left unconfirmed.
-function resumeCancels() {
-  let keys = [];
-  try { keys = Object.keys(localStorage).filter(key => key.startsWith(CANCEL_MEMORY_PREFIX)); } catch (e) { keys = []; }
-  for (const key of keys) {
+export function resumeCancels() {
+  for (const key of storageKeys(CANCEL_MEMORY_PREFIX)) {
     const url = key.slice(CANCEL_MEMORY_PREFIX.length);
     let entry = null;
     try { entry = JSON.parse(storageGet(key)); } catch (e) { entry = null; }

@@ -1,9 +1,15 @@
-'use strict';
 // The upload panel under the upload buttons: the overall bar with the speed
 // and the time left, a row per file with its own bar, a cancel button per
 // file and for all, and a retry button on a file that failed. A cancelled
 // file keeps its row, "cancelling" until the server has dropped its bytes,
 // while other files are on their way.
+import { $, el } from './dom.js';
+import { toast } from './page-frame.js';
+import { loadFiles } from './listing.js';
+import { keepScreenAwake } from './screen-awake.js';
+import { liveLinkOpen } from './live-link.js';
+import { FINISHED_STATES, uploadQueue, movedBytes, watchUploads, cancelUpload, retryUpload, clearFinishedUploads,
+         uploadsBusy, uploadsOnTheirWay } from './upload-queue.js';
 
 // The panel is drawn at most this often: progress events come far faster.
 const UPLOAD_DRAW_MS = 250;
@@ -149,18 +155,17 @@ function drawUploadTotals(shown) {
 // Bytes per second over the last few seconds of sending.
 function uploadSpeed() {
   const now = Date.now();
-  uploadSpeedSamples.push({ at: now, bytes: uploadMovedBytes });
+  uploadSpeedSamples.push({ at: now, bytes: movedBytes() });
   uploadSpeedSamples = uploadSpeedSamples.filter(sample => now - sample.at <= UPLOAD_SPEED_WINDOW_MS);
   const first = uploadSpeedSamples[0];
   const seconds = (now - first.at) / 1000;
-  return seconds >= 1 ? (uploadMovedBytes - first.bytes) / seconds : 0;
+  return seconds >= 1 ? (movedBytes() - first.bytes) / seconds : 0;
 }
 
 // Once every file of a choice is finished: a toast for what it came to, and
 // the folder listed again, unless the live link is open: the hub's refresh
 // event for the upload lists it then, once.
 function reportChoice(choice) {
-  if (choice.items.some(item => !FINISHED_STATES.has(item.state))) return;
   const done = choice.items.filter(item => item.state === 'done').length;
   const failed = choice.items.filter(item => item.state === 'failed');
   if (done > choice.reported) toast('✅ Uploaded ' + (done - choice.reported) + ' file(s)', 'success');
@@ -174,7 +179,7 @@ function reportChoice(choice) {
   if (done && !liveLinkOpen()) loadFiles();
 }
 
-function onUploadRowClick(e) {
+export function onUploadRowClick(e) {
   const button = e.target.closest('.upload-btn');
   const row = e.target.closest('.upload-row');
   if (!button || !row) return;
@@ -186,7 +191,12 @@ function onUploadRowClick(e) {
 
 // Cancels every file on its way and takes the failed ones off; once nothing
 // is left on its way, the panel is cleared.
-function onCancelAllUploads() {
+export function onCancelAllUploads() {
   for (const item of [...uploadQueue]) cancelUpload(item);
   if (!uploadsBusy()) clearFinishedUploads(FINISHED_STATES);
+}
+
+// The panel follows the queue from now on.
+export function startUploadPanel() {
+  watchUploads({ changed: uploadsChanged, choiceFinished: reportChoice });
 }

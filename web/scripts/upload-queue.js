@@ -1,9 +1,15 @@
-'use strict';
 // The upload queue: every chosen file is one resumable upload, sent in
 // chunks, a few files at a time. A chunk that fails is tried again by
 // itself, from the offset the server reports, after growing waits (at once
 // when the browser says it is back online); the file goes on where it
-// stopped even after a reload (upload-memory.js).
+// stopped even after a reload (upload-memory.js). Whoever shows the queue
+// watches it (watchUploads): it is told of every change, and of each choice
+// of files once all of them are finished.
+import { TusError, tusCreate, tusOffset, tusPatch, tusTransient } from './tus.js';
+import { uploadMemoryKey, recallUpload, rememberUpload, forgetUpload } from './upload-memory.js';
+import { endUploadOnServer } from './upload-cancels.js';
+import { RETRY_WAITS_MS } from './retry-waits.js';
+import { noteSentFile } from './access.js';
 
 // One chunk is one PATCH, and the server answers one request per connection,
 // so each chunk costs a new connection: a TCP handshake and a connection
@@ -18,12 +24,6 @@ const UPLOAD_CHUNK_BYTES = 64 * 1024 * 1024;
 // Files sent at once: enough to keep the link busy between one chunk's reply
 // and the next chunk's connection, few enough that each file moves steadily.
 const PARALLEL_UPLOADS = 3;
-// Waits before trying again after a failure without progress; the last one
-// repeats, progress starts the list again. The first try is at once: a
-// connection cut while the network stays (a router, the server's restart)
-// costs no pause; a network that is gone fails at once again, and the
-// waits grow from there.
-const RETRY_WAITS_MS = [0, 1000, 2000, 4000, 8000, 16000, 30000];
 // Server failures (5xx) in a row, without progress in between, before a file
 // is given up; a missing network is waited out however long it lasts.
 const SERVER_FAILURE_LIMIT = 6;
@@ -33,18 +33,34 @@ const RESTART_LIMIT = 3;
 
 // States: queued, sending, waiting (for the next attempt), done, failed,
 // cancelling (until the server confirms it has dropped the upload), cancelled.
-const FINISHED_STATES = new Set(['done', 'failed', 'cancelled']);
-const uploadQueue = [];
+export const FINISHED_STATES = new Set(['done', 'failed', 'cancelled']);
+export const uploadQueue = [];
 let uploadCount = 0;
 // Bytes that went out since the page opened, for the speed.
 let uploadMovedBytes = 0;
+let watcher = { changed() {}, choiceFinished() {} };
+
+// Sets who is told of the queue's changes: `changed()` after every change,
+// `choiceFinished(choice)` once every file of a choice ({ items, reported }) is finished.
+export function watchUploads(newWatcher) { watcher = newWatcher; }
+
+function uploadsChanged() { watcher.changed(); }
+
+export function movedBytes() { return uploadMovedBytes; }
+
+// The file's name as the server stores it: its path inside a chosen folder,
+// or its name inside the folder `dir`.
+function uploadPath(file, dir) {
+  if (file.webkitRelativePath) return file.webkitRelativePath;
+  return dir === '' ? file.name : dir + '/' + file.name;
+}
 
 // Puts the files of one choice in the queue; `dir` is the open folder.
-function queueUploads(files, dir) {
+export function queueUploads(files, dir) {
   const items = [];
   let batch = null;
   for (const file of files) {
-    const path = uploadPath(file);
+    const path = uploadPath(file, dir);
     const key = uploadMemoryKey(dir, path, file);
     if (uploadQueue.some(item => item.key === key && !FINISHED_STATES.has(item.state) && item.state !== 'cancelling')) continue;
     const known = recallUpload(key);
@@ -234,7 +250,7 @@ function waitBeforeRetry(item) {
 function wakeUpload(item) { if (item.wake) item.wake(); }
 
 // The browser is back online: every waiting file tries again at once.
-function retryUploadsNow() {
+export function retryUploadsNow() {
   for (const item of uploadQueue) if (item.state === 'waiting') wakeUpload(item);
 }
 
@@ -244,12 +260,12 @@ function finishUpload(item, state) {
   if (state !== 'failed') forgetUpload(item.key);
   if (state === 'done') noteSentFile(item.path, item.file.size);
   uploadsChanged();
-  reportChoice(item.choice);
+  if (item.choice.items.every(one => FINISHED_STATES.has(one.state))) watcher.choiceFinished(item.choice);
 }
 
 // Cancels a file on its way, or takes a failed one off: the row shows
 // "cancelling" until the server has dropped what it holds of the upload.
-function cancelUpload(item) {
+export function cancelUpload(item) {
   if (['done', 'cancelling', 'cancelled'].includes(item.state)) return;
   const wasQueued = item.state === 'queued';
   const known = recallUpload(item.key);
@@ -271,7 +287,7 @@ function endCancelled(item, expires) {
 }
 
 // A failed file tried again: from where the server holds it, if it still does.
-function retryUpload(item) {
+export function retryUpload(item) {
   if (item.state !== 'failed') return;
   item.state = 'queued';
   item.error = '';
@@ -282,7 +298,7 @@ function retryUpload(item) {
 }
 
 // Drops the finished files from the queue (the panel shows what is left).
-function clearFinishedUploads(states) {
+export function clearFinishedUploads(states) {
   for (let i = uploadQueue.length - 1; i >= 0; i--) {
     if (states.has(uploadQueue[i].state)) uploadQueue.splice(i, 1);
   }
@@ -290,11 +306,11 @@ function clearFinishedUploads(states) {
 }
 
 // Whether any file is unfinished, cancels waiting for the server included.
-function uploadsBusy() {
+export function uploadsBusy() {
   return uploadQueue.some(item => !FINISHED_STATES.has(item.state));
 }
 
 // Whether any file is queued or sending its bytes.
-function uploadsOnTheirWay() {
+export function uploadsOnTheirWay() {
   return uploadQueue.some(item => ['queued', 'sending', 'waiting'].includes(item.state));
 }

@@ -1,25 +1,21 @@
-'use strict';
 // Uploads of chosen, dropped or whole-folder files: each file becomes a
 // resumable upload of the queue (upload-queue.js), shown in the upload panel.
+import { $ } from './dom.js';
+import { state } from './state.js';
+import { toast } from './page-frame.js';
+import { queueUploads } from './upload-queue.js';
 
-// The file's name as the server stores it: its path inside a chosen folder,
-// or its name inside the open folder.
-function uploadPath(file) {
-  if (file.webkitRelativePath) return file.webkitRelativePath;
-  return currentPath === '' ? file.name : currentPath + '/' + file.name;
-}
-
-function uploadFiles(files) {
+export function uploadFiles(files) {
   const chosen = Array.from(files || []);
   // The pickers let go of the files at once, so that the same files can be
   // chosen again (after a cancel, or to resume them after a reload).
   clearPickers();
-  if (chosen.length) queueUploads(chosen, currentPath);
+  if (chosen.length) queueUploads(chosen, state.path);
 }
 
 // The files of a drop. A dropped folder comes as an entry that cannot be
 // read as a file: it is left out, with a word on the Folder button.
-function droppedFiles(transfer) {
+export function droppedFiles(transfer) {
   if (!transfer) return [];
   const items = Array.from(transfer.items || []);
   const entries = items.map(item => (typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null));

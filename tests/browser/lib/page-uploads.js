@@ -4,13 +4,14 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-const SOURCE = path.resolve(__dirname, '../../../web/scripts/upload-queue.js');
+const SCRIPTS = path.resolve(__dirname, '../../../web/scripts');
 
 function pageUploadSettings() {
-  const source = fs.readFileSync(SOURCE, 'utf8');
-  const chunk = /const UPLOAD_CHUNK_BYTES = ([\d\s*]+);/.exec(source);
-  const waits = /const RETRY_WAITS_MS = \[([\d,\s]+)\];/.exec(source);
-  if (!chunk || !waits) throw new Error(`${SOURCE} no longer names UPLOAD_CHUNK_BYTES and RETRY_WAITS_MS`);
+  const read = name => fs.readFileSync(path.join(SCRIPTS, name), 'utf8');
+  const chunk = /const UPLOAD_CHUNK_BYTES = ([\d\s*]+);/.exec(read('upload-queue.js'));
+  const waits = /const RETRY_WAITS_MS = \[([\d,\s]+)\];/.exec(read('retry-waits.js'));
+  if (!chunk) throw new Error('upload-queue.js no longer names UPLOAD_CHUNK_BYTES');
+  if (!waits) throw new Error('retry-waits.js no longer names RETRY_WAITS_MS');
   return {
     chunkBytes: chunk[1].split('*').reduce((product, factor) => product * Number(factor), 1),
     retryWaitsMs: waits[1].split(',').map(Number),

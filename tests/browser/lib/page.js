@@ -86,7 +86,22 @@ async function expectToast(page, text, { timeout } = {}) {
   await expect.poll(() => page.evaluate(() => window.toastLog.at(-1)), { timeout }).toBe(text);
 }
 
+// The page keeps its functions in module scope, out of a test's reach. To call
+// one directly, a test imports the module's source (web/scripts) into the open
+// page: requests under PAGE_SOURCES are answered from those files here, and
+// never reach the server.
+const PAGE_SOURCES = '/page-sources/';
+const SCRIPTS = path.resolve(__dirname, '../../../web/scripts');
+
+async function servePageSources(page) {
+  await page.route(url => url.pathname.startsWith(PAGE_SOURCES), route => {
+    const name = new URL(route.request().url()).pathname.slice(PAGE_SOURCES.length);
+    if (!/^[a-z0-9-]+\.js$/.test(name)) return route.fulfill({ status: 404 });
+    return route.fulfill({ path: path.join(SCRIPTS, name), contentType: 'text/javascript' });
+  });
+}
+
 module.exports = {
   openShare, writeTree, writeManyFiles, rows, rowNamed, rowNames, expectNames, selectRow, scrollListTo, nextFrame,
-  toasts, expectToast,
+  toasts, expectToast, servePageSources, PAGE_SOURCES,
 };

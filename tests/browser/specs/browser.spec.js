@@ -362,15 +362,16 @@ test('a hostile name shows literally everywhere and every control of its row wor
 // run of consecutive entries that covers the screen; the list draws a
 // screen beyond the screen both ways, so steps of two and a half screens
 // see every row. Gives every entry seen, by index, and the most rows drawn.
-// The page's own scroll handler draws at the next frame; here the walk asks
-// for that drawing at once, as frames come slowly without a GPU.
-function walkTheList(page) {
-  return page.evaluate(() => {
+// The page's own scroll handler asks for a frame and draws in it; the walk
+// waits for the frame after that one, by which time the drawing is done.
+function walkTheList(page, count) {
+  return page.evaluate(async count => {
     const seen = [];
     let mostDrawn = 0;
+    const afterNextDrawing = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     window.scrollTo({ top: 0, behavior: 'instant' });
     for (;;) {
-      rowWindow.draw(true);
+      await afterNextDrawing();
       const drawn = [...document.querySelectorAll('#file-list > .file-item[data-idx]')];
       mostDrawn = Math.max(mostDrawn, drawn.length);
       const first = Number(drawn[0].dataset.idx);
@@ -382,14 +383,14 @@ function walkTheList(page) {
       const top = Math.max(0, list.top);
       const bottom = Math.min(innerHeight, list.bottom);
       if (drawn[0].getBoundingClientRect().top > top + 1 && first > 0) throw new Error(`a gap above row ${first}`);
-      if (drawn.at(-1).getBoundingClientRect().bottom < bottom - 9 && first + drawn.length < currentItems.length) {
+      if (drawn.at(-1).getBoundingClientRect().bottom < bottom - 9 && first + drawn.length < count) {
         throw new Error(`a gap below row ${first + drawn.length - 1}`);
       }
       if (scrollY >= document.documentElement.scrollHeight - innerHeight - 1) break;
       window.scrollBy({ top: innerHeight * 2.5, behavior: 'instant' });
     }
     return { seen, mostDrawn };
-  });
+  }, count);
 }
 
 test('a folder of 2,500 entries draws only the rows in view, shows every entry once and in order, and selects beyond the screen', async ({ page, server, share }) => {
@@ -403,7 +404,7 @@ test('a folder of 2,500 entries draws only the rows in view, shows every entry o
   const pitch = await rows(page).first().evaluate(row => row.getBoundingClientRect().height + parseFloat(getComputedStyle(row).marginBottom));
   const listHeight = await page.locator('#file-list').evaluate(list => list.getBoundingClientRect().height);
   expect(Math.abs(listHeight - 2500 * pitch)).toBeLessThan(pitch);
-  const { seen, mostDrawn } = await walkTheList(page);
+  const { seen, mostDrawn } = await walkTheList(page, names.length);
   expect(seen).toEqual(names);
   expect(mostDrawn).toBeLessThan(100);
 
@@ -417,15 +418,19 @@ test('a folder of 2,500 entries draws only the rows in view, shows every entry o
   await expect(row2400).not.toHaveClass(/\bselected\b/);
   expect(await page.locator('#master-select').evaluate(box => box.indeterminate)).toBe(true);
 
-  // A new draw replaces the whole list, however close it comes after another.
+  // A new draw replaces the whole list, however close it comes after another:
+  // two texts typed into the filter box in one task, every entry and then ten.
   const left = await page.evaluate(async () => {
     window.scrollTo({ top: 0, behavior: 'instant' });
-    renderFiles(currentItems.slice());
-    renderFiles(currentItems.slice(0, 3));
+    const filter = document.getElementById('file-filter');
+    for (const text of ['f', 'f000']) {
+      filter.value = text;
+      filter.dispatchEvent(new Event('input'));
+    }
     await new Promise(resolve => setTimeout(resolve, 500));
     return [...document.querySelectorAll('#file-list > .file-item .file-name')].map(node => node.textContent);
   });
-  expect(left).toEqual(names.slice(0, 3));
+  expect(left).toEqual(names.slice(0, 10));
 });
 
 test.describe('grid thumbnails in a big folder', () => {

@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test, expect } = require('../lib/fixtures');
 const { onEachDevice } = require('../lib/devices');
-const { openShare, expectToast } = require('../lib/page');
+const { openShare, expectToast, servePageSources, PAGE_SOURCES } = require('../lib/page');
 const {
   CHUNK, STAMPED, watchTus, patchedBytes, shareTree, stagingLeftovers, rememberedUploads, withChunksOf, uploadRow,
   sourceFile,
@@ -52,6 +52,14 @@ onEachDevice(device => {
       return 'internetdisconnected';
     });
     await openShare(page, server);
+    // Each new status text of the upload's row is noted with the time it was drawn.
+    await page.evaluate(() => {
+      window.statusTexts = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('.upload-row .upload-status')?.textContent;
+        if (text !== undefined && text !== window.statusTexts.at(-1)?.text) window.statusTexts.push({ text, at: Date.now() });
+      }).observe(document.getElementById('upload-rows'), { subtree: true, childList: true, characterData: true });
+    });
     await page.locator('#file-input').setInputFiles(source.file);
     const status = uploadRow(page, 'video.mp4').locator('.upload-status');
     const sent = `${(TEST_CHUNK / MIB).toFixed(1)} MB of ${(TWO_CHUNKS / MIB).toFixed(1)} MB`.replaceAll('.', '\\.');
@@ -60,7 +68,12 @@ onEachDevice(device => {
     // during a wait of several seconds.
     await expect.poll(async () => Number(/in (\d+) s/.exec(await status.textContent())?.[1] ?? 0), CHUNK_WAIT)
       .toBeGreaterThanOrEqual(3);
-    const due = await page.evaluate(() => uploadQueue[0].retryAt);
+    // "in N s" drawn at a time T rounds the wait left up: the next try by the
+    // clock is due after T + (N - 1) s.
+    const due = await page.evaluate(() => {
+      const last = window.statusTexts.at(-1);
+      return last.at + (Number(/in (\d+) s/.exec(last.text)[1]) - 1) * 1000;
+    });
     const tried = tus.length;
     await context.setOffline(false);
     // Inside the tests' namespace chromium sees no network of its own, so it
@@ -93,8 +106,9 @@ onEachDevice(device => {
     const uploadPath = tus.find(entry => entry.method === 'PATCH').path;
     expect(await rememberedUploads(page)).toHaveLength(1);
 
-    reloaded = true;
+    // Cut until the page is gone: a retry sent meanwhile would otherwise take bytes beyond the chunk.
     await page.reload();
+    reloaded = true;
     await expect(page.locator('#breadcrumbs .bc-item').first()).toBeVisible();
     await expect(page.locator('#progress-wrap')).toBeHidden();
     const before = tus.length;
@@ -306,14 +320,16 @@ test('a file changed on disk after it was chosen fails at once, saying why, inst
 });
 
 test('a drop takes its files and leaves folders to the Folder button', async ({ page, server }) => {
+  await servePageSources(page);
   await openShare(page, server);
-  const taken = await page.evaluate(() => {
+  const taken = await page.evaluate(async uploads => {
+    const { droppedFiles } = await import(uploads);
     const file = name => new File([name], name);
     const item = (entry, got) => ({ webkitGetAsEntry: () => entry, getAsFile: () => got });
     const withFolder = { items: [item({ isFile: true }, file('a.txt')), item({ isDirectory: true }, file('Trip')), item({ isFile: true }, file('b.txt'))] };
     const plain = { items: [item({ isFile: true }, file('c.txt'))], files: [file('c.txt')] };
     return [droppedFiles(withFolder).map(f => f.name), droppedFiles(plain).map(f => f.name), droppedFiles(null)];
-  });
+  }, PAGE_SOURCES + 'uploads.js');
   expect(taken).toEqual([['a.txt', 'b.txt'], ['c.txt'], []]);
   await expectToast(page, '⚠️ Folders go through the 📁 Folder button');
   expect((await page.evaluate(() => window.toastLog)).filter(text => text.includes('Folder'))).toHaveLength(1);

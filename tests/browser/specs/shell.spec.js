@@ -1,7 +1,7 @@
 // The page frame: theme and its storage, layout, head resources, toasts,
 // the About modal, the install offer, the bottom bar and the page's origin.
 const { test, expect, isLoopbackOrInline } = require('../lib/fixtures');
-const { openShare, writeTree, rows, toasts, expectToast } = require('../lib/page');
+const { openShare, writeTree, rows, toasts, expectToast, servePageSources, PAGE_SOURCES } = require('../lib/page');
 
 const bodyColour = page => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 const stored = (page, key) => page.evaluate(k => localStorage.getItem(k), key);
@@ -74,14 +74,16 @@ test('the head and the header point at the server\'s own resources, and each loa
 });
 
 test('toasts stack oldest first, carry their type\'s pictograph and go after three seconds', async ({ page, server }) => {
+  await servePageSources(page);
   await openShare(page, server);
   // Read in the same task that raised them, so a slow machine cannot let them expire first.
-  const shown = await page.evaluate(() => {
+  const shown = await page.evaluate(async frame => {
+    const { toast } = await import(frame);
     toast('saved', 'success'); toast('plain'); toast('odd', 'mystery'); toast('<b>x</b>', 'error');
     const boxes = [...document.querySelectorAll('#toast-container > .toast')];
     return { texts: boxes.map(box => box.textContent), tops: boxes.map(box => box.getBoundingClientRect().top),
              markup: boxes.some(box => box.querySelector('b')) };
-  });
+  }, PAGE_SOURCES + 'page-frame.js');
   expect(shown.texts).toEqual(['✅ saved', 'ℹ️ plain', ' odd', '❌ <b>x</b>']);
   expect(shown.markup).toBe(false);
   expect(shown.tops).toEqual([...shown.tops].sort((a, b) => a - b));
@@ -127,10 +129,21 @@ test.describe('About modal', () => {
     await expect(page.locator('.meta-key', { hasText: /^(Build|Company)$/ })).toHaveCount(0);
     await page.click('.about-close');
 
-    for (const body of ['not json', JSON.stringify({ ...meta, Website: undefined })]) {
+    // Each reading of the record is counted a task after it settles: by then the button's
+    // handler, which goes on at once and synchronously from that reading, has ended.
+    await page.evaluate(() => {
+      const json = Response.prototype.json;
+      window.metaReads = 0;
+      Response.prototype.json = function () {
+        const read = json.call(this);
+        if (new URL(this.url).pathname === '/api/meta') read.finally(() => setTimeout(() => { window.metaReads += 1; }, 0)).catch(() => {});
+        return read;
+      };
+    });
+    for (const [i, body] of ['not json', JSON.stringify({ ...meta, Website: undefined })].entries()) {
       reply = body;
-      // The handler the button runs, awaited to its end.
-      await page.evaluate(() => openAbout());
+      await page.click('#about-toggle');
+      await expect.poll(() => page.evaluate(() => window.metaReads)).toBe(i + 1);
       await expect(page.locator('#about-modal')).not.toHaveClass(/\bopen\b/);
     }
   });
@@ -189,4 +202,43 @@ test('nothing the page loads or opens leaves the server\'s host', async ({ page,
   expect(sockets.filter(url => new URL(url).hostname !== host || !url.startsWith('ws://'))).toEqual([]);
   expect(requests.some(url => url.startsWith(server.url + '/api/files'))).toBe(true);
   expect(requests.some(url => url.startsWith(server.url + '/thumb/'))).toBe(true);
+});
+
+test('the page\'s scripts put none of their names on window', async ({ page, server }) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const scripts = path.resolve(__dirname, '../../../web/scripts');
+  const declared = /^(?:export\s+)?(?:async\s+)?(?:function\*?|class|const|let|var)\s+([A-Za-z_$][\w$]*)/gm;
+  const names = ['assembledModules'];
+  for (const file of fs.readdirSync(scripts).filter(name => name.endsWith('.js'))) {
+    for (const match of fs.readFileSync(path.join(scripts, file), 'utf8').matchAll(declared)) names.push(match[1]);
+  }
+  expect(names).toEqual(expect.arrayContaining(['state', 'loadFiles', 'toast', 'RowWindow', 'LAN_URL']));
+  await openShare(page, server);
+  expect(await page.evaluate(all => all.filter(name => name in window), names)).toEqual([]);
+});
+
+test('the shell served part by part, as in development, runs the same modules', async ({ page, server, share }) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const web = path.resolve(__dirname, '../../../web');
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const asked = [];
+  // The sources answer under /dev/ on the share's own origin; the requests to the API still reach the server.
+  await page.route(url => url.pathname.startsWith('/dev/'), route => {
+    const part = new URL(route.request().url()).pathname.slice('/dev/'.length);
+    asked.push(part);
+    const file = path.join(web, part);
+    if (!file.startsWith(web + path.sep) || !fs.existsSync(file)) return route.fulfill({ status: 404 });
+    return route.fulfill({ path: file, contentType: types[path.extname(file)] });
+  });
+  const errors = [];
+  page.on('pageerror', error => errors.push(error.message));
+  writeTree(share, { 'seen.txt': 'x' });
+  await page.goto(server.url + '/dev/shell.html');
+  await expect(rows(page)).toHaveCount(1);
+  await expect(page.locator('.file-name')).toHaveText(['seen.txt']);
+  expect(errors).toEqual([]);
+  const modules = fs.readdirSync(path.join(web, 'scripts')).map(name => 'scripts/' + name).sort();
+  expect(asked.filter(part => part.startsWith('scripts/')).sort()).toEqual(modules);
 });

@@ -139,10 +139,18 @@ onEachDevice(device => {
     // the hub's events as they come: live, and in the greeting of a late page.
     const name = '20270105_101500_for the phone.txt';
     writeTree(share, { [name]: 'sent from the computer' });
+    // The page's live link goes to a stand-in for the hub, which sends the events.
+    let hub;
+    await page.routeWebSocket(await server.wsUrl(), socket => { hub = socket; });
     await openShare(page, server);
+    await expect(page.locator('#ws-status-text')).toHaveText('Real-time updates active ✓');
     const sent = { event: 'file-sent', name: name, url: '/dl/' + encodeURIComponent(name), time: 1767607000 };
-    await page.evaluate(event => { onBoardEvent(event); onBoardEvent(event); }, sent);
-    await page.evaluate(event => onBoardEvent({ event: 'text-board', entries: [], sent: [event] }), sent);
+    hub.send(JSON.stringify(sent));
+    hub.send(JSON.stringify(sent));
+    hub.send(JSON.stringify({ event: 'text-board', entries: [], sent: [sent] }));
+    // A text sent last: once it is drawn, every event before it has been handled.
+    hub.send(JSON.stringify({ event: 'text-added', entry: { id: 1, text: 'after the notices', from: '10.0.0.2', time: 1767607000 } }));
+    await expect(page.locator('.text-entry .text-body')).toHaveText(['after the notices']);
     const notice = page.locator('.sent-notice');
     await expect(notice).toHaveCount(1);
     await expect(notice).toContainText(`The computer sent: ${name} — Download`);

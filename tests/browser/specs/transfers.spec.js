@@ -339,17 +339,26 @@ test.describe('live link', () => {
     const port = relay.address().port;
     await new Promise(resolve => relay.close(resolve));
     // The page's own WebSocket is steered to the relay's port, and each attempt is timed in the page.
+    // At each close a timer of 1.5 s is set, ahead of the page's own retry timer: whether the next
+    // attempt came before it ran out tells a wait of 1 s from one of 2 s or more, by the order of
+    // two timers rather than by the clock, so a slow machine cannot change the answer.
     await page.addInitScript(([from, to]) => {
       const Native = window.WebSocket;
       window.wsAttempts = [];
+      window.wsRetriedSoon = [];
       window.WebSocket = class extends Native {
         constructor(url, protocols) {
           window.wsAttempts.push(performance.now());
           super(String(url).replace(from, to), protocols);
+          this.addEventListener('close', () => {
+            const seen = window.wsAttempts.length;
+            setTimeout(() => window.wsRetriedSoon.push(window.wsAttempts.length > seen), 1500);
+          });
         }
       };
     }, [`ws://${hub.host}`, `ws://127.0.0.1:${port}`]);
     const attempts = () => page.evaluate(() => window.wsAttempts);
+    const retriedSoon = () => page.evaluate(() => window.wsRetriedSoon);
 
     await openShare(page, server);
     await expect(statusText(page)).toHaveText('Reconnecting to real-time server…');
@@ -363,7 +372,6 @@ test.describe('live link', () => {
     expect(times).toHaveLength(4);
     const gaps = times.slice(1).map((at, i) => at - times[i]);
     gaps.forEach((gap, i) => expect(gap, `wait before attempt ${i + 2}`).toBeGreaterThanOrEqual((i + 1) * 1000 - 20));
-    expect(await page.evaluate(() => wsRetry)).toBe(0);
 
     const lostAt = await page.evaluate(() => performance.now());
     for (const client of relay.clients) client.destroy();
@@ -374,7 +382,14 @@ test.describe('live link', () => {
     const later = await attempts();
     expect(later).toHaveLength(5);
     expect(later[4] - lostAt).toBeGreaterThanOrEqual(980);
-    expect(await page.evaluate(() => wsRetry)).toBe(0);
+    // Waits of 1, 2 and 3 s while the relay was missing; after the loss 1 s again, not 4 s.
+    await expect.poll(retriedSoon, { timeout: 10_000 }).toEqual([true, false, false, true]);
+
+    // Connected once more, the count starts from nothing again: the next loss waits 1 s, not 2 s.
+    for (const client of relay.clients) client.destroy();
+    await expect.poll(async () => (await attempts()).length, { timeout: 10_000 }).toBe(6);
+    await expect(statusText(page)).toHaveText('Real-time updates active ✓', { timeout: 10_000 });
+    await expect.poll(retriedSoon, { timeout: 10_000 }).toEqual([true, false, false, true, true]);
     await new Promise(resolve => { for (const client of relay.clients) client.destroy(); relay.close(resolve); });
   });
 
@@ -394,8 +409,10 @@ test.describe('live link', () => {
       const due = started + (i + 1) * 50;
       if (due > Date.now()) await new Promise(resolve => setTimeout(resolve, due - Date.now()));
     }
-    // The last upload is listed, from the event that ends the burst.
-    await expect.poll(() => page.evaluate(() => currentItems.length), { timeout: 10_000 }).toBe(200);
+    // The last upload is listed, from the event that ends the burst (the filter, which
+    // fetches nothing, narrows the list to it).
+    await page.fill('#file-filter', 'tiny-199.txt');
+    await expect(page.locator('#file-list .file-name')).toHaveText([/_tiny-199\.txt$/], { timeout: 10_000 });
     await page.waitForTimeout(1500);  // nothing more trails behind
     const seconds = Math.ceil((Date.now() - started) / 1000);
     // The first listing, then at most one per second of the storm (was one per upload).
@@ -436,7 +453,7 @@ test.describe('live link', () => {
       await route.continue();
     });
     const before = listings();
-    await page.evaluate(() => { for (let i = 0; i < 20; ++i) loadFiles(); });
+    await page.evaluate(() => { for (let i = 0; i < 20; ++i) document.getElementById('bar-refresh').click(); });
     await expect.poll(() => Boolean(release)).toBe(true);
     writeTree(share, { 'b.txt': 'b' });
     release();
