@@ -80,7 +80,12 @@ def open_descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def wait_for_descriptors_near(pid, idle, timeout=60):
+# Under wine a closed socket's handle goes back through the wine server,
+# which lags far behind on a busy machine.
+DESCRIPTORS_BACK_SECONDS = 150 if UNDER_WINE else 60
+
+
+def wait_for_descriptors_near(pid, idle, timeout=DESCRIPTORS_BACK_SECONDS):
     """Whether the server gets back near its idle count of descriptors while
     the attacker still holds its sockets open, reading nothing: it closed
     them itself."""
