@@ -199,7 +199,7 @@ TEST(PrivateFile, AFailedWriteChangesNothingAndLeavesNoTemporary) {
 TEST(SealedSecret, RoundTripsWithoutShowingTheSecret) {
     std::string binary;
     for (int i = 0; i < 300; ++i) binary.push_back(static_cast<char>(i * 37));
-    for (const std::string& secret : {std::string(), std::string("k"), std::string("-----BEGIN PRIVATE KEY-----"), binary}) {
+    for (const std::string& secret : {std::string(), std::string("k"), std::string("-----BEGIN SEALED TEXT-----\nline\n"), binary}) {
         std::string sealed;
         ASSERT_EQ(seal_secret(secret, sealed), 0);
         EXPECT_GT(sealed.size(), secret.size());
